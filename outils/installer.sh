@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs, only when missing, the Debian packages that building, running and testing need.
+# Works as root, or through sudo for a normal user. Quiet unless something goes wrong.
+set -euo pipefail
+
+paquets=(
+  cmake g++ make pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  qcoro-qt6-dev
+  libssl-dev openssl
+  libcpp-httplib-dev
+  libbenchmark-dev
+  fonts-material-design-icons-iconfont fonts-dejavu-core
+  xvfb xauth
+)
+if [ "${VELMARIN_FUZZ:-0}" = 1 ]; then
+  paquets+=(clang-14 libclang-rt-14-dev)
+fi
+
+manquants=()
+for p in "${paquets[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed'; then
+    manquants+=("$p")
+  fi
+done
+[ ${#manquants[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo_=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo_=(sudo)
+else
+  echo "Il manque des paquets (${manquants[*]}) et ni root ni sudo ne sont disponibles." >&2
+  exit 1
+fi
+
+echo "Installation des paquets manquants : ${manquants[*]}"
+export DEBIAN_FRONTEND=noninteractive
+journal=$(mktemp)
+if ! { "${sudo_[@]}" apt-get update -qq && \
+       "${sudo_[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${manquants[@]}"; } >"$journal" 2>&1; then
+  cat "$journal" >&2
+  rm -f "$journal"
+  exit 1
+fi
+rm -f "$journal"

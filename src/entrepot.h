@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+// An instant in UTC with microsecond precision: the session file keeps microseconds, QDateTime cannot.
+using Instant = std::chrono::sys_time<std::chrono::microseconds>;
+Instant maintenant();
+
+// One stored cookie. Immutable once built.
+struct Temoin
+{
+    QString nom;
+    QString valeur;
+    Instant expireLe;
+    QString domaine;
+    QString chemin = QStringLiteral("/");
+    bool securise = false;
+
+    bool vivant() const;
+
+    static std::optional<Temoin> depuisJson(const QJsonObject &objet);
+    QJsonObject versJson() const;
+};
+
+// The resume record, updated directly by the opening state machine.
+struct Reprise
+{
+    std::optional<QString> typeCompte;
+    std::optional<QString> libelleEspace;
+    std::optional<QString> dernierMembreId;
+    std::optional<QString> dernierMembrePrenom;
+    std::optional<QString> referenceVue;
+
+    static Reprise depuisJson(const QJsonObject &objet);
+    QJsonObject versJson() const;
+
+    friend bool operator==(const Reprise &, const Reprise &) = default;
+};
+
+// The cookie jar and its session file "temoins.json".
+class Entrepot
+{
+public:
+    // Chooses the data directory at once (with its write test).
+    Entrepot();
+    // Uses the given directory as it is; for tests.
+    explicit Entrepot(const QString &repertoire);
+
+    const QString &fichier() const { return m_fichier; }
+    const QList<Temoin> &temoins() const { return m_temoins; }
+    bool charge() const { return m_charge; }
+
+    Reprise reprise;
+
+    QCoro::Task<> charger();
+    QCoro::Task<> enregistrer();
+    QCoro::Task<> vider();
+
+    void ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCookie, const QString &hoteAttendu);
+    std::optional<QString> enTeteCookie(const QUrl &adresse, bool securise) const;
+
+private:
+    QString m_fichier;
+    QList<Temoin> m_temoins;
+    bool m_charge = false;
+};
+
+// The data directory: first writable candidate, else the temporary directory.
+QString repertoireDonnees();
+QStringList candidatsDonnees();
+
+// ISO 8601 reader shared by the session file and the "expires=" attribute.
+std::optional<Instant> lireIso8601(const QString &texte);
+// UTC writing with milliseconds, and microseconds when there are some.
+QString ecrireIso8601(Instant instant);
