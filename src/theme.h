@@ -28,3 +28,11 @@ inline QColor avecAlpha(QRgb couleur, double alpha)
     c.setAlphaF(alpha);
     return c;
 }
+
+// Loads the embedded fonts (icons) and maps the design's families onto the installed ones.
+// Idempotent; the application calls it once, tests may call it freely.
+void chargerPolices();
+
+// The Material Icons font at a pixel size. Icons are written by their ligature name
+// ("arrow_back", "backspace"), which the font turns into the glyph.
+QFont policeIcones(qreal taillePixels);
