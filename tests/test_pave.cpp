@@ -104,6 +104,7 @@ class TestPave : public QObject
 private slots:
     void initTestCase() { chargerPolices(); }
 
+    void disposition();
     void touche_data();
     void touche();
     void etatDesTouches_data();
@@ -119,9 +120,34 @@ private slots:
     void pointsDessines();
     void fondsDesTouches_data();
     void fondsDesTouches();
+    void libelleLongDansLaTouche();
     void changementDeFondAnime();
     void ondeDansLaForme();
 };
+
+void TestPave::disposition()
+{
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    const auto position = [&](const QString &nom) { return banc.touche(nom)->mapTo(banc.pave, QPoint(0, 0)); };
+    // Each key is 74x60 inside 5 pixels of space: 84x70 apart across, plus 10 pixels between rows.
+    for (const QString &nom : nomsDesTouches)
+        QCOMPARE(banc.touche(nom)->size(), QSize(84, 70));
+    const QPoint un = position("touche1");
+    const int grille[4][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-1, 0, -2}};
+    for (int ligne = 0; ligne < 4; ++ligne) {
+        for (int colonne = 0; colonne < 3; ++colonne) {
+            const int n = grille[ligne][colonne];
+            const QString nom = n == -1 ? "toucheEffacer" : n == -2 ? "toucheValider" : "touche" + QString::number(n);
+            QCOMPARE(position(nom), un + QPoint(84 * colonne, 80 * ligne));
+        }
+    }
+    // The dots on top, then 18 pixels, then the keys; the grid centred; no height beyond the need.
+    PointsDuCode *points = banc.points();
+    QCOMPARE(points->mapTo(banc.pave, QPoint(0, 0)).y(), 0);
+    QCOMPARE(un.y(), 16 + 18);
+    QCOMPARE(banc.pave->height(), 16 + 18 + 3 * 80 + 70);
+    QVERIFY(qAbs(un.x() + 126 - banc.pave->width() / 2) <= 1);
+}
 
 void TestPave::touche_data()
 {
@@ -398,6 +424,26 @@ void TestPave::fondsDesTouches()
     // The key's margin and the outside of its rounded corner show the host.
     QVERIFY(proche(banc.pixel(banc.touche(nom), QPoint(2, 35)), QColor::fromRgb(fond)));
     QVERIFY(proche(banc.pixel(banc.touche(nom), coinHorsForme), QColor::fromRgb(fond)));
+}
+
+void TestPave::libelleLongDansLaTouche()
+{
+    const QRgb fond = 0xFFFFFFFF;
+    Banc banc({.longueur = 4, .code = "1234", .actif = true, .libelleValidation = "Afficher"}, fond);
+    QWidget *valider = banc.touche("toucheValider");
+    const QImage image = banc.hote.grab().toImage();
+    const auto pixel = [&](int x, int y) { return image.pixelColor(valider->mapTo(&banc.hote, QPoint(x, y))); };
+    // The label is drawn whole: dark pixels in the middle of the gold key, none against its
+    // sides, where a label too wide for the key would be cut.
+    int milieu = 0, bords = 0;
+    for (int y = 20; y < 50; ++y) {
+        for (int x = 5; x < 79; ++x) {
+            const bool sombre = pixel(x, y).lightness() < 100;
+            (x < 9 || x >= 75 ? bords : milieu) += sombre;
+        }
+    }
+    QVERIFY(milieu > 20);
+    QCOMPARE(bords, 0);
 }
 
 void TestPave::changementDeFondAnime()

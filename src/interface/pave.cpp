@@ -22,6 +22,8 @@ constexpr int largeurTouche = 74;
 constexpr int hauteurTouche = 60;
 constexpr int margeTouche = 5;
 constexpr qreal rayonTouche = 14;
+constexpr int tailleInscription = 24;
+constexpr int margeInscription = 6;
 constexpr int dureeFondMs = 200;
 constexpr double opaciteInactive = 0.35;
 
@@ -78,6 +80,7 @@ private:
     QRectF forme() const;
     QColor fondVoulu() const;
     QColor premierPlan() const;
+    QFont policeInscription() const;
     void peindreOnde(QPainter &peintre, const QPainterPath &chemin) const;
     void lancerOnde();
     void estomperOnde();
@@ -250,15 +253,26 @@ void PaveNumerique::Touche::paintEvent(QPaintEvent *)
 
     peintre.setPen(premierPlan());
     if (!m_champs.icone.isEmpty()) {
-        peintre.setFont(policeIcones(24));
+        peintre.setFont(policeIcones(tailleInscription));
         peintre.drawText(forme(), Qt::AlignCenter, m_champs.icone);
         return;
     }
-    QFont police = font();
-    police.setPixelSize(24);
-    police.setWeight(QFont::DemiBold);
-    peintre.setFont(police);
+    peintre.setFont(policeInscription());
     peintre.drawText(forme(), Qt::AlignCenter, m_champs.inscription);
+}
+
+QFont PaveNumerique::Touche::policeInscription() const
+{
+    QFont police = font();
+    police.setPixelSize(tailleInscription);
+    police.setWeight(QFont::DemiBold);
+    // A long validation label ("Afficher") would spill out of the 74-pixel key at full size:
+    // shrink it until it fits, as digits and "OK" never need.
+    const int disponible = largeurTouche - 2 * margeInscription;
+    const int largeur = QFontMetrics(police).horizontalAdvance(m_champs.inscription);
+    if (largeur > disponible)
+        police.setPixelSize(std::max(10, tailleInscription * disponible / largeur));
+    return police;
 }
 
 // ---------------------------------------------------------------------------------------------
