@@ -396,7 +396,7 @@ void PaveNumerique::ajouter(QChar chiffre)
 {
     if (!m_champs.actif || m_champs.code.size() >= m_champs.longueur)
         return;
-    // The design's light selection haptic has no desktop counterpart, so none is requested.
+    // Touch devices give a light selection haptic here; a desktop has none, so none is requested.
     emit surChangement(m_champs.code + chiffre);
 }
 
