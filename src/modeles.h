@@ -33,13 +33,16 @@ QList<QJsonObject> listeDeCartes(const QJsonValue &valeur);
 // The first user-perceived character of the trimmed text, upper-cased; "?" when blank.
 QString initialeDe(const QString &texte);
 
+// Every field has an initializer so that a designated initializer may leave any of them out
+// (GCC's -Wmissing-field-initializers stays quiet then).
+
 struct TypeDeCompte
 {
-    QString cle;
-    QString libelle;
-    std::optional<QString> description;
-    std::optional<std::int64_t> longueurCode;
-    std::optional<QString> pictogramme;
+    QString cle{};
+    QString libelle{};
+    std::optional<QString> description{};
+    std::optional<std::int64_t> longueurCode{};
+    std::optional<QString> pictogramme{};
 
     static TypeDeCompte depuisJson(const QJsonObject &objet);
     friend bool operator==(const TypeDeCompte &, const TypeDeCompte &) = default;
@@ -47,8 +50,8 @@ struct TypeDeCompte
 
 struct Espace
 {
-    QString libelle;
-    QString typeCompte;
+    QString libelle{};
+    QString typeCompte{};
 
     bool ouvreLApplicationFamiliale() const;
     // Takes the whole answer of the space opening.
@@ -58,11 +61,11 @@ struct Espace
 
 struct Membre
 {
-    QString id;
-    QString prenom;
-    std::optional<QString> role;
+    QString id{};
+    QString prenom{};
+    std::optional<QString> role{};
     bool admin = false;
-    QString codeType;
+    QString codeType{};
     bool aUnCode = true;
 
     static std::optional<Membre> depuisJson(const QJsonObject &objet);
@@ -71,8 +74,8 @@ struct Membre
 
 struct OuvertureEspace
 {
-    Espace espace;
-    QList<Membre> membres;
+    Espace espace{};
+    QList<Membre> membres{};
     bool appareilMemorise = false;
 
     static std::optional<OuvertureEspace> depuisJson(const QJsonObject &reponse);
@@ -81,9 +84,9 @@ struct OuvertureEspace
 
 struct Profil
 {
-    QString prenom;
-    std::optional<std::int64_t> age;
-    QString deviseAffichage;
+    QString prenom{};
+    std::optional<std::int64_t> age{};
+    QString deviseAffichage{};
 
     static std::optional<Profil> depuisJson(const QJsonObject &objet);
     friend bool operator==(const Profil &, const Profil &) = default;
@@ -95,8 +98,8 @@ struct Pouvoirs
     bool pouvoirsBancaires = false;
     bool mineur = false;
     bool photoReelleAutorisee = false;
-    std::optional<QString> offre;
-    std::optional<QString> role;
+    std::optional<QString> offre{};
+    std::optional<QString> role{};
 
     static Pouvoirs depuisJson(const QJsonValue &valeur);
     friend bool operator==(const Pouvoirs &, const Pouvoirs &) = default;
@@ -104,11 +107,11 @@ struct Pouvoirs
 
 struct Instrument
 {
-    QString symbole;
-    QString nom;
+    QString symbole{};
+    QString nom{};
     double prix = 0;
-    std::optional<double> variation;
-    std::optional<QString> secteur;
+    std::optional<double> variation{};
+    std::optional<QString> secteur{};
 
     static std::optional<Instrument> depuisJson(const QJsonObject &objet);
     friend bool operator==(const Instrument &, const Instrument &) = default;
@@ -116,20 +119,20 @@ struct Instrument
 
 struct CarteBancaire
 {
-    std::optional<QString> id;
-    QString numeroMasque;
-    std::optional<QString> titulaire;
-    std::optional<QString> gamme;
-    std::optional<QString> expiration;
-    std::optional<QString> couleur;
-    std::optional<QString> banque;
-    std::optional<QString> reseau;
-    std::optional<QString> emetteur;
-    std::optional<bool> sansContact;
-    std::optional<QString> etat;
-    std::optional<double> plafond;
-    std::optional<double> depense;
-    std::optional<bool> geleeDeclaree;
+    std::optional<QString> id{};
+    QString numeroMasque{};
+    std::optional<QString> titulaire{};
+    std::optional<QString> gamme{};
+    std::optional<QString> expiration{};
+    std::optional<QString> couleur{};
+    std::optional<QString> banque{};
+    std::optional<QString> reseau{};
+    std::optional<QString> emetteur{};
+    std::optional<bool> sansContact{};
+    std::optional<QString> etat{};
+    std::optional<double> plafond{};
+    std::optional<double> depense{};
+    std::optional<bool> geleeDeclaree{};
 
     bool gelee() const;
     std::optional<QString> gammeAffichee() const;

@@ -21,16 +21,16 @@ enum class VerdictMiseAJour {
 struct DecisionMiseAJour
 {
     VerdictMiseAJour verdict = VerdictMiseAJour::rien;
-    QString titre;
-    QString message;
-    std::optional<QString> motif;
-    std::optional<QString> faillePermettrait;
-    std::optional<QString> lienAndroid;
-    std::optional<QString> lienWindows;
-    std::optional<QString> lienWeb; // the fallback for every platform
-    std::optional<QString> versionServie;
-    std::optional<QString> versionMinimale;
-    QStringList refus;
+    QString titre{};
+    QString message{};
+    std::optional<QString> motif{};
+    std::optional<QString> faillePermettrait{};
+    std::optional<QString> lienAndroid{};
+    std::optional<QString> lienWindows{};
+    std::optional<QString> lienWeb{}; // the fallback for every platform
+    std::optional<QString> versionServie{};
+    std::optional<QString> versionMinimale{};
+    QStringList refus{};
 
     // The download address for "android", "windows" or any other platform key.
     std::optional<QString> lienPour(const QString &plateforme) const;
