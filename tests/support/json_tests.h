@@ -36,6 +36,7 @@ inline QJsonObject objetDe(QByteArrayView texte)
 
 // Lets QCOMPARE print optional texts and records (found by argument-dependent lookup).
 template <typename T>
+    requires requires(QDebug flux, const T &valeur) { flux << valeur; }
 QDebug operator<<(QDebug flux, const std::optional<T> &valeur)
 {
     if (!valeur)
