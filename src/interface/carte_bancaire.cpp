@@ -348,6 +348,8 @@ PeintreCarte::PeintreCarte(CarteBancaire carte)
 
 void PeintreCarte::peindre(QPainter &canvas, const QSizeF &taille) const
 {
+    if (taille.isEmpty())
+        return;
     const qreal k = taille.width() / largeurDessin;
     canvas.save();
     canvas.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
@@ -558,6 +560,8 @@ QSize CarteBancaireDessinee::sizeHint() const
 
 void CarteBancaireDessinee::paintEvent(QPaintEvent *)
 {
+    if (width() <= 0 || height() <= 0)
+        return;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_rendu.size() != pixels || m_rendu.devicePixelRatio() != ratio) {
