@@ -38,11 +38,6 @@ QPen trait(const QColor &couleur, qreal largeur, Qt::PenCapStyle bout = Qt::Flat
     return pen;
 }
 
-void remplir(QPainter &canvas, const QPainterPath &forme, const QBrush &pinceau)
-{
-    canvas.fillPath(forme, pinceau);
-}
-
 QPainterPath rectangleArrondi(const QRectF &rect, qreal rayon)
 {
     QPainterPath forme;
@@ -175,7 +170,7 @@ void dessinerEcu(QPainter &canvas)
     bouclier.cubicTo(-24, 92, -46, 76, -46, 52);
     bouclier.lineTo(-46, 8);
     bouclier.closeSubpath();
-    remplir(canvas, bouclier, avecAlpha(Palette::marineProfond, 0.55));
+    canvas.fillPath(bouclier, avecAlpha(Palette::marineProfond, 0.55));
     canvas.strokePath(bouclier, trait(QColor::fromRgba(Palette::or_), 3.0));
 
     const QColor or_ = QColor::fromRgba(Palette::or_);
@@ -185,7 +180,7 @@ void dessinerEcu(QPainter &canvas)
         feuille.cubicTo(5 * cote, 24, 16 * cote, 12, 27 * cote, 6);
         feuille.cubicTo(24 * cote, 22, 18 * cote, 34, 8 * cote, 46);
         feuille.closeSubpath();
-        remplir(canvas, feuille, or_);
+        canvas.fillPath(feuille, or_);
     }
     QPainterPath tige;
     tige.moveTo(-3, 46);
@@ -193,7 +188,7 @@ void dessinerEcu(QPainter &canvas)
     tige.lineTo(1.6, 88);
     tige.lineTo(-1.6, 88);
     tige.closeSubpath();
-    remplir(canvas, tige, or_);
+    canvas.fillPath(tige, or_);
 }
 
 // Draws into an offscreen layer and blends it at once, so that overlapping shapes of a
@@ -245,7 +240,7 @@ void puceEmv(QPainter &canvas)
     degrade.setColorAt(0.65, QColor::fromRgba(0xFFC9A227));
     degrade.setColorAt(1, QColor::fromRgba(0xFF9C7C18));
     const QPainterPath forme = rectangleArrondi(corps, 11);
-    remplir(canvas, forme, degrade);
+    canvas.fillPath(forme, degrade);
     canvas.strokePath(forme, trait(QColor::fromRgba(orBrun), 1.2));
 
     canvas.save();
@@ -262,9 +257,9 @@ void puceEmv(QPainter &canvas)
 
     const qreal hautGrille = corps.top() + corps.height() / 3;
     const qreal basGrille = corps.top() + corps.height() * 2 / 3;
-    remplir(canvas, rectangleArrondi(QRectF(QPointF(94, hautGrille + 4), QPointF(114, basGrille - 4)), 3),
+    canvas.fillPath(rectangleArrondi(QRectF(QPointF(94, hautGrille + 4), QPointF(114, basGrille - 4)), 3),
             avecAlpha(0xFFC9A227, 0.35));
-    remplir(canvas, rectangleArrondi(QRectF(QPointF(57, 169), QPointF(151, hautGrille + 1)), 10),
+    canvas.fillPath(rectangleArrondi(QRectF(QPointF(57, 169), QPointF(151, hautGrille + 1)), 10),
             avecAlpha(blanc, 0.18));
 }
 
@@ -299,7 +294,7 @@ void hologramme(QPainter &canvas, qreal x)
     const QPainterPath forme = rectangleArrondi(plaque, 10);
     canvas.save();
     canvas.setOpacity(canvas.opacity() * 0.55);
-    remplir(canvas, forme, arcEnCiel);
+    canvas.fillPath(forme, arcEnCiel);
     canvas.restore();
     canvas.strokePath(forme, trait(avecAlpha(Palette::creme, 0.45), 1.0));
 
@@ -367,7 +362,7 @@ void PeintreCarte::peindre(QPainter &canvas, const QSizeF &taille) const
     if (m_carte.gelee()) {
         canvas.save();
         canvas.setRenderHint(QPainter::Antialiasing);
-        remplir(canvas, rectangleArrondi(QRectF(QPointF(0, 0), taille), 38 * k),
+        canvas.fillPath(rectangleArrondi(QRectF(QPointF(0, 0), taille), 38 * k),
                 QColor::fromRgba(0x66EF4444));
         canvas.restore();
     }
@@ -449,7 +444,7 @@ void PeintreCarte::peindreChamps(QPainter &canvas) const
 void PeintreCarte::peindreAvertissement(QPainter &canvas) const
 {
     const QPainterPath bande = rectangleArrondi(QRectF(QPointF(56, 482), QPointF(955, 558)), 10);
-    remplir(canvas, bande, avecAlpha(noir, 0.42));
+    canvas.fillPath(bande, avecAlpha(noir, 0.42));
     canvas.strokePath(bande, trait(avecAlpha(Palette::or_, 0.45), 0));
 
     texte(canvas, QStringLiteral("CARTE FICTIVE — SIMULATION FAMILIALE — AUCUNE VALEUR"),
