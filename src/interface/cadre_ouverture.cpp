@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter peintre(this);
-        peintre.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        peintre.setRenderHint(QPainter::Antialiasing);
         QLinearGradient degrade(0, 0, diametre, diametre);
         degrade.setColorAt(0, QColor::fromRgba(Palette::marine));
         degrade.setColorAt(1, QColor::fromRgba(Palette::marineClair));
@@ -56,9 +56,23 @@ protected:
         // The 2-pixel border lies inside the disc.
         peintre.setPen(QPen(QColor::fromRgba(Palette::or_), 2.0));
         peintre.drawEllipse(QRectF(1, 1, diametre - 2, diametre - 2));
-        const QRectF cadreImage(retrait, retrait, diametre - 2 * retrait, diametre - 2 * retrait);
-        peintre.drawImage(cadreImage, imageEmbleme());
+        peintre.drawImage(QPointF(retrait, retrait), imageALEchelle(devicePixelRatioF()));
     }
+
+private:
+    // Scaled down once per device ratio with a proper filter: drawing the 288-pixel image
+    // straight into 72 pixels would skip samples and blur its thin outline unevenly.
+    const QImage &imageALEchelle(qreal ratio)
+    {
+        const int cote = qRound((diametre - 2 * retrait) * ratio);
+        if (m_image.width() != cote) {
+            m_image = imageEmbleme().scaled(cote, cote, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            m_image.setDevicePixelRatio(ratio);
+        }
+        return m_image;
+    }
+
+    QImage m_image;
 };
 
 QWidget *avisSimulateur(QWidget *parent)
@@ -107,9 +121,10 @@ Marque::Marque(QWidget *parent) : QWidget(parent)
     colonne->addWidget(avisSimulateur(this), 0, Qt::AlignHCenter);
 }
 
-Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString> sousTitre,
-                   std::function<void()> retour, QWidget *parent)
-    : QWidget(parent)
+namespace {
+
+QWidget *colonneDeCoquille(QWidget *contenu, const QString &titre, const std::optional<QString> &sousTitre,
+                           std::function<void()> retour)
 {
     auto *colonne = new QWidget;
     colonne->setObjectName(QStringLiteral("colonneCoquille"));
@@ -134,12 +149,21 @@ Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString
     pile->addSpacing(22);
     if (contenu)
         pile->addWidget(contenu);
+    return colonne;
+}
 
+} // namespace
+
+Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString> sousTitre,
+                   std::function<void()> retour, QWidget *parent)
+    : QWidget(parent)
+{
     // The page is centred both ways while it fits and scrolls as a whole (brand mark included)
     // once it does not.
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
-    (new DispositionCentree(page, largeurMaximale, QMargins(22, 26, 22, 26)))->addWidget(colonne);
+    (new DispositionCentree(page, largeurMaximale, QMargins(22, 26, 22, 26)))
+        ->addWidget(colonneDeCoquille(contenu, titre, sousTitre, std::move(retour)));
 
     auto *defilement = new QScrollArea(this);
     defilement->setObjectName(QStringLiteral("defilementCoquille"));
