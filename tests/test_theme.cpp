@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <memory>
 
 static void initialiserAssets()
@@ -60,7 +61,11 @@ struct Fenetre {
     std::unique_ptr<QWidget> hote = std::make_unique<QWidget>();
     QVBoxLayout *pile = new QVBoxLayout(hote.get());
 
-    Fenetre() { pile->setContentsMargins(0, 0, 0, 0), pile->setSpacing(0); }
+    Fenetre()
+    {
+        pile->setContentsMargins(0, 0, 0, 0);
+        pile->setSpacing(0);
+    }
     template <typename W> W *ajouter(W *widget) { pile->addWidget(widget); return widget; }
     bool montrer(QSize taille = {520, 400})
     {
@@ -80,8 +85,10 @@ QRgb pixelLePlusProche(const QImage &img, QRect zone, QRgb cible)
         for (int x = zone.left(); x <= zone.right(); ++x) {
             const QRgb p = img.pixel(x, y);
             const int ecart = qAbs(qRed(p) - qRed(cible)) + qAbs(qGreen(p) - qGreen(cible)) + qAbs(qBlue(p) - qBlue(cible));
-            if (ecart < ecartMinimal)
-                ecartMinimal = ecart, meilleur = p;
+            if (ecart < ecartMinimal) {
+                ecartMinimal = ecart;
+                meilleur = p;
+            }
         }
     return meilleur;
 }
