@@ -2,7 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
+#include <QPalette>
 #include <QString>
+
+class QApplication;
+class QWidget;
 
 // The palette, as 0xAARRGGBB.
 namespace Palette {
@@ -36,3 +41,38 @@ void chargerPolices();
 // The Material Icons font at a pixel size. Icons are written by their ligature name
 // ("arrow_back", "backspace"), which the font turns into the glyph.
 QFont policeIcones(qreal taillePixels);
+
+// Text in the design's family at a size in logical pixels (rounded to a whole pixel, as Qt
+// lays text out: 13.5 gives 14), a CSS weight (400 regular, 500 medium, 600 semi-bold, 700 bold, 800 extra-bold) and a
+// letter spacing in pixels.
+QFont policeTexte(qreal taillePixels, int poids = 400, qreal espacement = 0,
+                  const QString &famille = QStringLiteral("Segoe UI"));
+
+// An icon drawn from the icon font's glyph at whatever size and device ratio it is asked for,
+// so it stays sharp on HiDPI screens. Disabled mode draws the colour at 38 %.
+QIcon iconePolice(const QString &nom, QRgb couleur);
+
+// The colour as a style sheet writes it: "#AARRGGBB".
+QString couleurCss(QRgb couleur);
+
+// The window's look. The style sheet reads three dynamic properties, to be set before the
+// widget is first shown (or followed by repolir()):
+//   QPushButton "variante": "rempli" (filled gold), "contour" (outlined, light gold),
+//               "texte" (text button, gold; also the look of a button without the property).
+//   QPushButton "ton": "erreur" (red) or "info" (cyan) text, for a button inside a banner.
+//   QFrame "classe": "carte" (surface card), "barreApplication" (header bar),
+//               "separateur" (1-pixel divider), "avis" (transient notice).
+struct ThemeVelmarin {
+    QPalette palette;
+    QFont police;             // the application's default text
+    QFont policeBoutons;      // every push button's label
+    QString feuilleDeStyle;
+
+    // Sets the style, the palette, the fonts and the style sheet on the whole application.
+    void appliquer(QApplication &application) const;
+};
+
+ThemeVelmarin themeVelmarin();
+
+// Makes the style sheet read a dynamic property again after it changed on a visible widget.
+void repolir(QWidget *widget);

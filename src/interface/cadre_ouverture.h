@@ -1,0 +1,53 @@
+#pragma once
+
+// The pieces shared by the opening screens: the brand mark, the frame of a step and the
+// banner of errors and information. None holds state: each draws what it is given and calls
+// back the actions it is given; screens rebuild them when the opening state changes.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+
+// Emblem disc, wordmark, slogan and the simulator notice, centred in a column.
+// Children: "disqueEmbleme" (accessible name "Emblème Velmarin"), "motMarque",
+// "sloganMarque", "avisSimulateur".
+class Marque : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Marque(QWidget *parent = nullptr);
+};
+
+// A step's page: optional back button, brand mark, title, optional subtitle, then the content,
+// in a centred column at most 520 pixels wide that scrolls when taller than the window.
+// Children: "defilementCoquille" (the scroll area), "colonneCoquille", "boutonRetour" (only
+// with retour), "marque", "titreCoquille", "sousTitreCoquille" (only with sousTitre); the
+// content keeps its own object name.
+class Coquille : public QWidget
+{
+    Q_OBJECT
+public:
+    Coquille(QWidget *contenu, const QString &titre, std::optional<QString> sousTitre = std::nullopt,
+             std::function<void()> retour = {}, QWidget *parent = nullptr);
+
+    static constexpr int largeurMaximale = 520;
+};
+
+// An error (red) or, failing that, an information (cyan) above a screen's content, with
+// 16 pixels below it. With neither it is hidden and zero pixels high. The retry button is
+// offered only beside an error and only when reessayer is given.
+// This widget is "bandeauErreur"; children: "boiteBandeau", "iconeBandeau", "texteBandeau",
+// "boutonReessayer".
+class BandeauErreur : public QWidget
+{
+    Q_OBJECT
+public:
+    BandeauErreur(std::optional<QString> erreur, std::optional<QString> message,
+                  std::function<void()> reessayer = {}, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *evenement) override;
+};
