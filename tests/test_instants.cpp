@@ -109,6 +109,8 @@ void TestInstants::lireIso8601HeureLocale_data()
 
     QTest::newRow("date et heure") << "2031-01-04T10:00:00" << "2031-01-04T07:00:00.000Z";
     QTest::newRow("date seule") << "2031-01-04" << "2031-01-03T21:00:00.000Z";
+    QTest::newRow("première heure de l’an 0, bornée") << "0000-01-01T01:00:00" << "0000-01-01T00:00:00.000Z";
+    QTest::newRow("dernière seconde de 9999") << "9999-12-31T23:59:59.25" << "9999-12-31T20:59:59.250Z";
     QTest::newRow("la zone l’emporte") << "2031-01-04T10:00:00Z" << "2031-01-04T10:00:00.000Z";
 }
 
