@@ -3,7 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace std::chrono;
 using namespace Qt::StringLiterals;
@@ -542,6 +544,9 @@ void TestEntrepot::permissionsProprietaire_data()
 // Owner-only whatever the umask and whatever mode an older file had; no temporary file is left behind.
 void TestEntrepot::permissionsProprietaire()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Permission modes are checked where the platform has them");
+#else
     QFETCH(bool, existant);
     QTemporaryDir dossier;
     Entrepot entrepot(dossier.path());
@@ -559,6 +564,7 @@ void TestEntrepot::permissionsProprietaire()
     QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"temoins.json"_s});
     QVERIFY(lireFichier(entrepot.fichier()).contains("\"sid\""));
+#endif
 }
 
 void TestEntrepot::enregistrerImpossible_data()

@@ -19,6 +19,15 @@ qint64 utc(year_month_day date, hours h = {}, minutes m = {}, seconds s = {}, mi
     return micros(Instant{sys_days{date} + h + m + s + f});
 }
 
+void relireFuseau()
+{
+#ifdef Q_OS_WIN
+    _tzset();
+#else
+    tzset();
+#endif
+}
+
 QString lu(const std::optional<Instant> &instant)
 {
     return instant ? ecrireIso8601(*instant) : QString();
@@ -56,7 +65,7 @@ void TestInstants::cleanup()
         qputenv("TZ", *m_tz);
     else
         qunsetenv("TZ");
-    tzset();
+    relireFuseau();
     m_tzPose = false;
 }
 
@@ -122,7 +131,7 @@ void TestInstants::lireIso8601HeureLocale()
     m_tz = qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
     m_tzPose = true;
     qputenv("TZ", "VLM-3");
-    tzset();
+    relireFuseau();
     QCOMPARE(lu(lireIso8601(texte)), attendu);
 }
 
