@@ -4,6 +4,8 @@
 
 #include <openssl/ssl.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -89,6 +91,11 @@ void SiteDemo::configurer(httplib::SSLServer &serveur)
 {
     serveur.set_payload_max_length(tailleMaxCorps);
     serveur.set_tcp_nodelay(true);
+    // httplib's default adds SO_REUSEPORT, which lets a second site share the port unnoticed.
+    serveur.set_socket_options([](socket_t socket) {
+        int oui = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+    });
     const auto traiter = [this](const httplib::Request &requete, httplib::Response &reponse) {
         ecrire(reponse, m_operations->traiter(requeteDe(requete)));
     };

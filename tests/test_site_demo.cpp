@@ -183,6 +183,7 @@ private slots:
     void requetesSimultanees();
     void certificatsGardesEtRefaits();
     void certificatInconnuRefuse();
+    void portDejaPris();
 };
 
 void TestSiteDemo::ouvertureComplete()
@@ -706,6 +707,18 @@ void TestSiteDemo::certificatInconnuRefuse()
     const Reponse reponse = mefiant.get("/api/version");
     QCOMPARE(reponse.erreur, QNetworkReply::SslHandshakeFailedError);
     QCOMPARE(reponse.statut, 0);
+}
+
+void TestSiteDemo::portDejaPris()
+{
+    SiteDemoEnCours premier;
+    QTemporaryDir dossier;
+    site::ReglagesSite reglages;
+    reglages.port = premier.site().port();
+    reglages.dossier = dossier.path().toStdString();
+    site::SiteDemo second(reglages);
+    QVERIFY_THROWS_EXCEPTION(site::ErreurSite, second.demarrer());
+    QCOMPARE(Navigateur(premier).get("/api/version").statut, 200);
 }
 
 QTEST_GUILESS_MAIN(TestSiteDemo)
