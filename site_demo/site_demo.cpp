@@ -1,5 +1,7 @@
 #include "site_demo.h"
 
+#include "file_bornee.h"
+
 #include <httplib.h>
 
 #include <openssl/ssl.h>
@@ -17,6 +19,8 @@ namespace site {
 namespace {
 
 constexpr const char *hote = "127.0.0.1";
+constexpr std::size_t filsServeur = 8;
+constexpr std::size_t connexionsEnAttente = 64;
 
 // A client that closes its socket mid-answer must not end the process.
 void ignorerSigpipe()
@@ -90,6 +94,7 @@ std::size_t SiteDemo::nombreSessions() const
 void SiteDemo::configurer(httplib::SSLServer &serveur)
 {
     serveur.set_payload_max_length(tailleMaxCorps);
+    serveur.new_task_queue = [] { return new FileBornee(filsServeur, connexionsEnAttente); };
     serveur.set_tcp_nodelay(true);
     // httplib's default adds SO_REUSEPORT, which lets a second site share the port unnoticed.
     serveur.set_socket_options([](socket_t socket) {
