@@ -1,22 +1,16 @@
 // The demo site driven over real HTTPS, trusting only the authority it made at start.
+#include "navigateur_demo.h"
 #include "site_demo_en_cours.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtTest>
 
-#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -24,121 +18,6 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(site::PolitiqueVersion)
 
 namespace {
-
-struct Reponse
-{
-    int statut = 0;
-    QNetworkReply::NetworkError erreur = QNetworkReply::NoError;
-    QByteArray typeContenu;
-    QByteArray brut;
-    QJsonObject corps;
-    bool estObjet = false;
-    QList<QByteArray> temoins;
-
-    QString motif() const { return corps.value(QLatin1String("motif")).toString(); }
-    QJsonObject objet(QLatin1String nom) const { return corps.value(nom).toObject(); }
-
-    // The Max-Age of the cookie this answer sets, when it sets it.
-    std::optional<qint64> maxAge(QByteArrayView nom) const
-    {
-        for (const QByteArray &temoin : temoins) {
-            if (!temoin.startsWith(nom.toByteArray() + '='))
-                continue;
-            for (const QByteArray &attribut : temoin.split(';')) {
-                const QByteArray propre = attribut.trimmed();
-                if (propre.toLower().startsWith("max-age="))
-                    return propre.mid(8).toLongLong();
-            }
-        }
-        return std::nullopt;
-    }
-};
-
-// A small HTTPS client that keeps cookies by hand, as the program does.
-class Navigateur
-{
-public:
-    explicit Navigateur(const SiteDemoEnCours &site, bool faireConfiance = true) : m_base(site.base())
-    {
-        m_tls = QSslConfiguration::defaultConfiguration();
-        if (faireConfiance)
-            m_tls.addCaCertificates(site.autorites());
-    }
-
-    Reponse get(const QString &chemin) { return attendre(lancer("GET", chemin)); }
-    Reponse post(const QString &chemin, const QJsonObject &corps = {})
-    {
-        return attendre(lancer("POST", chemin, QJsonDocument(corps).toJson(QJsonDocument::Compact)));
-    }
-    Reponse envoyer(const QByteArray &methode, const QString &chemin, const QByteArray &corps,
-                    const QByteArray &type)
-    {
-        return attendre(lancer(methode, chemin, corps, type));
-    }
-
-    QNetworkReply *lancer(const QByteArray &methode, const QString &chemin, const QByteArray &corps = {},
-                          const QByteArray &type = "application/json; charset=utf-8")
-    {
-        QNetworkRequest requete(QUrl(m_base + chemin));
-        requete.setSslConfiguration(m_tls);
-        requete.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        requete.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        requete.setRawHeader("Accept", "application/json");
-        QStringList paires;
-        for (auto it = temoins.cbegin(); it != temoins.cend(); ++it)
-            paires << QString::fromLatin1(it.key() + '=' + it.value());
-        if (!paires.isEmpty())
-            requete.setRawHeader("Cookie", paires.join(QStringLiteral("; ")).toLatin1());
-        if (methode == "GET")
-            return m_http.get(requete);
-        requete.setRawHeader("Content-Type", type);
-        return m_http.sendCustomRequest(requete, methode, corps);
-    }
-
-    Reponse attendre(QNetworkReply *reply)
-    {
-        std::unique_ptr<QNetworkReply> garde(reply);
-        if (!reply->isFinished()) {
-            QEventLoop boucle;
-            QObject::connect(reply, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-            QTimer::singleShot(20000, reply, &QNetworkReply::abort);
-            boucle.exec();
-        }
-        Reponse reponse;
-        reponse.statut = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reponse.erreur = reply->error();
-        reponse.typeContenu = reply->rawHeader("Content-Type");
-        reponse.brut = reply->readAll();
-        const QJsonDocument document = QJsonDocument::fromJson(reponse.brut);
-        reponse.estObjet = document.isObject();
-        reponse.corps = document.object();
-        const QByteArray enTete = reply->rawHeader("Set-Cookie");
-        if (!enTete.isEmpty())
-            reponse.temoins = enTete.split('\n');
-        retenir(reponse.temoins);
-        return reponse;
-    }
-
-    QMap<QByteArray, QByteArray> temoins;
-
-private:
-    void retenir(const QList<QByteArray> &recus)
-    {
-        for (const QByteArray &temoin : recus) {
-            const QByteArray paire = temoin.split(';').first().trimmed();
-            const qsizetype egal = paire.indexOf('=');
-            const QByteArray nom = paire.left(egal);
-            if (temoin.toLower().contains("max-age=0") || paire.mid(egal + 1).isEmpty())
-                temoins.remove(nom);
-            else
-                temoins.insert(nom, paire.mid(egal + 1));
-        }
-    }
-
-    QString m_base;
-    QSslConfiguration m_tls;
-    QNetworkAccessManager m_http;
-};
 
 QJsonObject ouvertureEspace(const QString &code, bool seSouvenir = true, const QString &type = "familial")
 {
@@ -189,9 +68,9 @@ private slots:
 void TestSiteDemo::ouvertureComplete()
 {
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
 
-    const Reponse version = nav.get("/api/version");
+    const ReponseDemo version = nav.get("/api/version");
     QCOMPARE(version.statut, 200);
     QVERIFY(version.typeContenu.startsWith("application/json"));
     QCOMPARE(version.objet(QLatin1String("mise_a_jour")).value("nature").toString(), "aucune");
@@ -201,7 +80,7 @@ void TestSiteDemo::ouvertureComplete()
     QCOMPARE(types.size(), 5);
     QCOMPARE(types.first().toObject().value("id").toString(), "familial");
 
-    const Reponse espace = nav.post("/api/acces/espace", ouvertureEspace(codeMartin));
+    const ReponseDemo espace = nav.post("/api/acces/espace", ouvertureEspace(codeMartin));
     QCOMPARE(espace.statut, 200);
     QCOMPARE(espace.objet(QLatin1String("espace")).value("type_compte").toString(), "familial");
     QCOMPARE(espace.objet(QLatin1String("espace")).value("libelle").toString(), "Famille Martin");
@@ -212,11 +91,11 @@ void TestSiteDemo::ouvertureComplete()
     QCOMPARE(espace.corps.value("appareil_memorise").toBool(), true);
 
     QCOMPARE(nav.post("/api/acces/type-code-membre", {{"membre_id", "m-ines"}}).corps.value("longueur").toInt(), 6);
-    const Reponse connecte = nav.post("/api/acces/connexion-membre", connexion("m-ines", "246810"));
+    const ReponseDemo connecte = nav.post("/api/acces/connexion-membre", connexion("m-ines", "246810"));
     QCOMPARE(connecte.statut, 200);
     QCOMPARE(connecte.maxAge("velmarin_membre"), std::optional<qint64>(1800));
 
-    const Reponse etat = nav.get("/api/etat");
+    const ReponseDemo etat = nav.get("/api/etat");
     QCOMPARE(etat.statut, 200);
     QCOMPARE(etat.objet(QLatin1String("profil")).value("prenom").toString(), "Inès");
     QCOMPARE(etat.objet(QLatin1String("pouvoirs")).value("mineur").toBool(), true);
@@ -248,26 +127,26 @@ void TestSiteDemo::ouvertureComplete()
     QVERIFY(hausses > 0 && baisses > 0 && nulles > 0 && sans > 0);
     QVERIFY(bouges > 0);
 
-    const Reponse carte = nav.get("/api/carte");
+    const ReponseDemo carte = nav.get("/api/carte");
     QCOMPARE(carte.objet(QLatin1String("carte")).value("numero_masque").toString(), "•••• •••• •••• 9124");
     QVERIFY(!carte.brut.contains("3358"));
 
-    const Reponse faux = nav.post("/api/carte/reveler", {{"pin", "0000"}});
+    const ReponseDemo faux = nav.post("/api/carte/reveler", {{"pin", "0000"}});
     QCOMPARE(faux.statut, 403);
     QVERIFY(faux.motif().startsWith("Code de carte incorrect"));
     QVERIFY(!faux.brut.contains("3358"));
-    const Reponse juste = nav.post("/api/carte/reveler", {{"pin", "7734"}});
+    const ReponseDemo juste = nav.post("/api/carte/reveler", {{"pin", "7734"}});
     QCOMPARE(juste.statut, 200);
     QCOMPARE(juste.objet(QLatin1String("carte")).value("numero").toString(), "9999 0417 3358 9124");
 
     const auto avantSortie = nav.temoins;
-    const Reponse sortie = nav.post("/api/deconnexion");
+    const ReponseDemo sortie = nav.post("/api/deconnexion");
     QCOMPARE(sortie.statut, 200);
     QCOMPARE(sortie.maxAge("velmarin_membre"), std::optional<qint64>(0));
     QCOMPARE(sortie.maxAge("velmarin_espace"), std::optional<qint64>(0));
     // The server forgot the sessions too: the old cookies open nothing.
     nav.temoins = avantSortie;
-    const Reponse apresSortie = nav.get("/api/etat");
+    const ReponseDemo apresSortie = nav.get("/api/etat");
     QCOMPARE(apresSortie.statut, 401);
     QVERIFY(apresSortie.motif().contains("reconnectez-vous"));
 }
@@ -293,15 +172,15 @@ void TestSiteDemo::membres()
     QFETCH(bool, carteGelee);
     QFETCH(bool, desPositions);
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
 
-    const Reponse type = nav.post("/api/acces/type-code-membre", {{"membre_id", id}});
+    const ReponseDemo type = nav.post("/api/acces/type-code-membre", {{"membre_id", id}});
     QCOMPARE(type.corps.value("longueur").toInt(), code.size());
     QCOMPARE(type.corps.value("code_type").toString(), "chiffres");
     QCOMPARE(nav.post("/api/acces/connexion-membre", connexion(id, code)).statut, 200);
 
-    const Reponse etat = nav.get("/api/etat");
+    const ReponseDemo etat = nav.get("/api/etat");
     QCOMPARE(etat.objet(QLatin1String("profil")).value("id").toString(), id);
     QCOMPARE(etat.objet(QLatin1String("pouvoirs")).value("administrateur").toBool(), administrateur);
     QCOMPARE(etat.objet(QLatin1String("bord")).value("positions").toArray().isEmpty(), !desPositions);
@@ -326,19 +205,19 @@ void TestSiteDemo::dureeDeSession()
     QFETCH(qint64, maxAge);
     QFETCH(bool, ouvertApres31Minutes);
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
 
-    const Reponse espace = nav.post("/api/acces/espace", ouvertureEspace(codeMartin, seSouvenir));
+    const ReponseDemo espace = nav.post("/api/acces/espace", ouvertureEspace(codeMartin, seSouvenir));
     QCOMPARE(espace.maxAge("velmarin_espace"), std::optional<qint64>(maxAge));
     QCOMPARE(espace.corps.value("appareil_memorise").toBool(), seSouvenir);
     QCOMPARE(nav.post("/api/acces/connexion-membre", connexion("m-claire", "2580")).statut, 200);
     QCOMPARE(nav.get("/api/etat").statut, 200);
 
     site.avancer(31min);
-    const Reponse type = nav.post("/api/acces/type-code-membre", {{"membre_id", "m-claire"}});
+    const ReponseDemo type = nav.post("/api/acces/type-code-membre", {{"membre_id", "m-claire"}});
     QCOMPARE(type.statut, ouvertApres31Minutes ? 200 : 401);
     // The member session ends after thirty idle minutes either way.
-    const Reponse etat = nav.get("/api/etat");
+    const ReponseDemo etat = nav.get("/api/etat");
     QCOMPARE(etat.statut, 401);
     QVERIFY(!etat.motif().isEmpty());
 }
@@ -346,12 +225,12 @@ void TestSiteDemo::dureeDeSession()
 void TestSiteDemo::sessionMembreProlongeeParUsage()
 {
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
     QCOMPARE(nav.post("/api/acces/connexion-membre", connexion("m-claire", "2580")).statut, 200);
     for (int i = 0; i < 3; ++i) {
         site.avancer(20min);
-        const Reponse etat = nav.get("/api/etat");
+        const ReponseDemo etat = nav.get("/api/etat");
         QCOMPARE(etat.statut, 200);
         QCOMPARE(etat.maxAge("velmarin_membre"), std::optional<qint64>(1800));
     }
@@ -378,9 +257,9 @@ void TestSiteDemo::espacesParticuliers()
     QFETCH(QString, typeCompte);
     QFETCH(int, nombreMembres);
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
 
-    const Reponse reponse = nav.post("/api/acces/espace", ouvertureEspace(code, false));
+    const ReponseDemo reponse = nav.post("/api/acces/espace", ouvertureEspace(code, false));
     QCOMPARE(reponse.statut, statut);
     if (statut != 200) {
         QVERIFY(reponse.motif().startsWith("Code d’espace inconnu"));
@@ -426,13 +305,13 @@ void TestSiteDemo::refusSansSession()
     QFETCH(QJsonObject, corps);
     QFETCH(bool, temoinsInventes);
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     if (temoinsInventes) {
         nav.temoins.insert("velmarin_espace", QByteArray(64, 'a'));
         nav.temoins.insert("velmarin_membre", QByteArray(64, 'b'));
     }
 
-    const Reponse reponse = methode == "GET" ? nav.get(chemin) : nav.post(chemin, corps);
+    const ReponseDemo reponse = methode == "GET" ? nav.get(chemin) : nav.post(chemin, corps);
     QCOMPARE(reponse.statut, 401);
     QVERIFY(reponse.estObjet);
     QVERIFY(!reponse.motif().trimmed().isEmpty());
@@ -442,7 +321,7 @@ void TestSiteDemo::refusSansSession()
 void TestSiteDemo::verrouillageApresCinqCodes()
 {
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
 
     // A right code resets the count of wrong ones.
@@ -451,16 +330,16 @@ void TestSiteDemo::verrouillageApresCinqCodes()
     QCOMPARE(nav.post("/api/acces/connexion-membre", connexion("m-leo", "1357")).statut, 200);
 
     for (int restants = 4; restants >= 1; --restants) {
-        const Reponse faux = nav.post("/api/acces/connexion-membre", connexion("m-leo", "9999"));
+        const ReponseDemo faux = nav.post("/api/acces/connexion-membre", connexion("m-leo", "9999"));
         QCOMPARE(faux.statut, 401);
         QCOMPARE(faux.corps.value("essais_restants").toInt(), restants);
         QVERIFY(faux.motif().startsWith("Code personnel incorrect"));
     }
-    const Reponse cinquieme = nav.post("/api/acces/connexion-membre", connexion("m-leo", "9999"));
+    const ReponseDemo cinquieme = nav.post("/api/acces/connexion-membre", connexion("m-leo", "9999"));
     QCOMPARE(cinquieme.statut, 429);
     QVERIFY(cinquieme.motif().contains("verrouillé pendant 15 minutes"));
 
-    const Reponse verrouille = nav.post("/api/acces/connexion-membre", connexion("m-leo", "1357"));
+    const ReponseDemo verrouille = nav.post("/api/acces/connexion-membre", connexion("m-leo", "1357"));
     QCOMPARE(verrouille.statut, 429);
     QVERIFY(verrouille.motif().contains("Réessayez dans 15 minutes"));
     QCOMPARE(nav.post("/api/acces/connexion-membre", connexion("m-ines", "246810")).statut, 200);
@@ -474,14 +353,14 @@ void TestSiteDemo::verrouillageApresCinqCodes()
 void TestSiteDemo::membreSansCode()
 {
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
 
-    const Reponse type = nav.post("/api/acces/type-code-membre", {{"membre_id", "m-jules"}});
+    const ReponseDemo type = nav.post("/api/acces/type-code-membre", {{"membre_id", "m-jules"}});
     QCOMPARE(type.statut, 200);
     QVERIFY(type.corps.value("longueur").isNull());
     QCOMPARE(type.corps.value("code_type").toString(), "aucun");
-    const Reponse refus = nav.post("/api/acces/connexion-membre", connexion("m-jules", "0000"));
+    const ReponseDemo refus = nav.post("/api/acces/connexion-membre", connexion("m-jules", "0000"));
     QCOMPARE(refus.statut, 403);
     QVERIFY(refus.motif().startsWith("Jules n’a pas encore de code personnel"));
     QCOMPARE(nav.post("/api/acces/type-code-membre", {{"membre_id", "m-inconnu"}}).statut, 404);
@@ -490,21 +369,21 @@ void TestSiteDemo::membreSansCode()
 void TestSiteDemo::revelationBloqueeApresTroisCodes()
 {
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
     QCOMPARE(nav.post("/api/acces/connexion-membre", connexion("m-claire", "2580")).statut, 200);
 
     QCOMPARE(nav.post("/api/carte/reveler", {{"pin", "1111"}}).corps.value("essais_restants").toInt(), 2);
     QCOMPARE(nav.post("/api/carte/reveler", {{"pin", "2222"}}).corps.value("essais_restants").toInt(), 1);
-    const Reponse bloque = nav.post("/api/carte/reveler", {{"pin", "3333"}});
+    const ReponseDemo bloque = nav.post("/api/carte/reveler", {{"pin", "3333"}});
     QCOMPARE(bloque.statut, 429);
     QVERIFY(bloque.motif().contains("bloqué pendant 15 minutes"));
-    const Reponse meme = nav.post("/api/carte/reveler", {{"pin", "4821"}});
+    const ReponseDemo meme = nav.post("/api/carte/reveler", {{"pin", "4821"}});
     QCOMPARE(meme.statut, 429);
     QVERIFY(!meme.brut.contains("2586"));
 
     site.avancer(16min);
-    const Reponse juste = nav.post("/api/carte/reveler", {{"pin", "4821"}});
+    const ReponseDemo juste = nav.post("/api/carte/reveler", {{"pin", "4821"}});
     QCOMPARE(juste.statut, 200);
     QCOMPARE(juste.objet(QLatin1String("carte")).value("numero").toString(), "9999 0417 2586 3301");
 }
@@ -561,9 +440,9 @@ void TestSiteDemo::demandesMalFormees()
     QFETCH(QByteArray, corps);
     QFETCH(int, statut);
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
 
-    const Reponse reponse = nav.envoyer(methode, chemin, corps, type);
+    const ReponseDemo reponse = nav.envoyer(methode, chemin, corps, type);
     QCOMPARE(reponse.statut, statut);
     QVERIFY(reponse.typeContenu.startsWith("application/json"));
     QVERIFY(reponse.estObjet);
@@ -592,9 +471,9 @@ void TestSiteDemo::politiqueDeVersion()
     QFETCH(bool, fermeSessions);
     QFETCH(QString, minimum);
     SiteDemoEnCours site(politique);
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
 
-    const Reponse version = nav.get("/api/version");
+    const ReponseDemo version = nav.get("/api/version");
     QCOMPARE(version.statut, 200);
     const QJsonObject annonce = version.objet(QLatin1String("mise_a_jour"));
     QCOMPARE(annonce.value("nature").toString(), nature);
@@ -615,7 +494,7 @@ void TestSiteDemo::politiqueDeVersion()
     QVERIFY(!annonce.value("motif").toString().isEmpty());
     const QString windows = annonce.value("ou_telecharger").toObject().value("windows").toString();
     QVERIFY(windows.startsWith(site.base() + "/"));
-    const Reponse telechargement = nav.get(windows.mid(site.base().size()));
+    const ReponseDemo telechargement = nav.get(windows.mid(site.base().size()));
     QCOMPARE(telechargement.statut, 404);
     QVERIFY(telechargement.motif().contains("démonstration"));
 }
@@ -624,9 +503,9 @@ void TestSiteDemo::sessionsBornees()
 {
     constexpr std::size_t capacite = 8;
     SiteDemoEnCours site(site::PolitiqueVersion::aucune, capacite);
-    Navigateur premier(site);
+    NavigateurDemo premier(site);
     QCOMPARE(premier.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     for (int i = 0; i < 30; ++i) {
         nav.temoins.clear();
         QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
@@ -640,7 +519,7 @@ void TestSiteDemo::sessionsBornees()
 void TestSiteDemo::requetesSimultanees()
 {
     SiteDemoEnCours site;
-    Navigateur nav(site);
+    NavigateurDemo nav(site);
     QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
     QCOMPARE(nav.post("/api/acces/connexion-membre", connexion("m-ines", "246810")).statut, 200);
 
@@ -650,7 +529,7 @@ void TestSiteDemo::requetesSimultanees()
             envois << nav.lancer("GET", chemin);
     }
     for (QNetworkReply *envoi : envois) {
-        const Reponse reponse = nav.attendre(envoi);
+        const ReponseDemo reponse = nav.attendre(envoi);
         QCOMPARE(reponse.statut, 200);
         QVERIFY(reponse.estObjet);
     }
@@ -703,8 +582,8 @@ void TestSiteDemo::certificatsGardesEtRefaits()
 void TestSiteDemo::certificatInconnuRefuse()
 {
     SiteDemoEnCours site;
-    Navigateur mefiant(site, false);
-    const Reponse reponse = mefiant.get("/api/version");
+    NavigateurDemo mefiant(site, false);
+    const ReponseDemo reponse = mefiant.get("/api/version");
     QCOMPARE(reponse.erreur, QNetworkReply::SslHandshakeFailedError);
     QCOMPARE(reponse.statut, 0);
 }
@@ -718,7 +597,7 @@ void TestSiteDemo::portDejaPris()
     reglages.dossier = dossier.path().toStdString();
     site::SiteDemo second(reglages);
     QVERIFY_THROWS_EXCEPTION(site::ErreurSite, second.demarrer());
-    QCOMPARE(Navigateur(premier).get("/api/version").statut, 200);
+    QCOMPARE(NavigateurDemo(premier).get("/api/version").statut, 200);
 }
 
 QTEST_GUILESS_MAIN(TestSiteDemo)
