@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Starts the local demo site, opens the window against it, and stops the site when the window
+# closes. Extra arguments go to the site, for example: --mise-a-jour imposer-session.
+# VELMARIN_BUILD chooses the build folder (build/ by default), VELMARIN_DEMO_PORT the port (8443).
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELMARIN_BUILD:-$racine/build}
+port=${VELMARIN_DEMO_PORT:-8443}
+site=$build/velmarin-site-demo
+programme=$build/velmarin
+
+for executable in "$site" "$programme"; do
+  if [ ! -x "$executable" ]; then
+    echo "Introuvable : $executable. Construisez d’abord avec ./outils/construire.sh." >&2
+    exit 1
+  fi
+done
+
+journal=$(mktemp)
+pid_site=
+arreter_site() {
+  if [ -n "$pid_site" ] && kill -0 "$pid_site" 2>/dev/null; then
+    kill -TERM "$pid_site" 2>/dev/null || true
+    wait "$pid_site" 2>/dev/null || true
+  fi
+  rm -f "$journal"
+}
+trap arreter_site EXIT
+trap 'exit 130' INT TERM HUP
+
+"$site" --port "$port" "$@" >"$journal" 2>&1 &
+pid_site=$!
+
+# The site prints "Le site écoute" once its port accepts connections.
+pret=false
+for _ in $(seq 300); do
+  if grep -q '^Le site écoute' "$journal"; then
+    pret=true
+    break
+  fi
+  if ! kill -0 "$pid_site" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+if [ "$pret" != true ]; then
+  cat "$journal" >&2
+  echo "Le site de démonstration n’a pas démarré." >&2
+  exit 1
+fi
+
+cat "$journal"
+adresse=$(sed -n 's/^  Adresse : //p' "$journal")
+autorite=$(sed -n 's/^  Autorité de certification : //p' "$journal")
+
+echo
+echo "Ouverture de la fenêtre ; le site s’arrêtera quand elle sera fermée."
+VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$autorite" "$programme"
