@@ -70,6 +70,10 @@ public:
     std::optional<QString> enTeteCookie(const QUrl &adresse, bool securise) const;
 
 private:
+    QByteArray instantane() const;
+    void ecrire(const QByteArray &contenu) const;
+    void oublierTout();
+
     QString m_fichier;
     QList<Temoin> m_temoins;
     bool m_charge = false;
@@ -79,7 +83,12 @@ private:
 QString repertoireDonnees();
 QStringList candidatsDonnees();
 
-// ISO 8601 reader shared by the session file and the "expires=" attribute.
+// ISO 8601 reader shared by the session file and the "expires=" attribute. Every instant read is held
+// within the years 0000 to 9999 (a farther one is clamped to the nearest bound).
 std::optional<Instant> lireIso8601(const QString &texte);
+// The HTTP date of "expires=" (RFC 6265's reading, which takes the obsolete forms too), in UTC.
+std::optional<Instant> lireDateHttp(const QString &texte);
+// depart + secondes, clamped to the same bounds as the readers; never overflows.
+Instant decalerBorne(Instant depart, qint64 secondes);
 // UTC writing with milliseconds, and microseconds when there are some.
 QString ecrireIso8601(Instant instant);
