@@ -75,8 +75,10 @@ QSslConfiguration configurationTls(const QList<QSslCertificate> &autorites)
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     if (!autorites.isEmpty()) {
         // Setting a CA list replaces the system's on-demand store: name the system's CAs explicitly
-        // so that they stay trusted next to the extra ones.
-        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + autorites);
+        // so that they stay trusted next to the extra ones. Reading them is slow; the store does
+        // not change while the program runs.
+        static const QList<QSslCertificate> systeme = QSslConfiguration::systemCaCertificates();
+        configuration.setCaCertificates(systeme + autorites);
     }
     return configuration;
 }

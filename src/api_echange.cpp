@@ -182,7 +182,7 @@ void Surveillance::avancer(Phase phase)
 
 void Surveillance::lire()
 {
-    if (m_tropGros)
+    if (m_tropGros || !m_reponse.isOpen())
         return;
     m_corps += m_reponse.read(tailleMaxCorps + 1 - m_corps.size());
     if (m_corps.size() > tailleMaxCorps) {
@@ -220,7 +220,9 @@ ReponseBrute Surveillance::issue(bool connexionLimitee)
         throw ErreurApi(messages::connexion(m_reponse.errorString()), true);
     }
     const QVariant statut = m_reponse.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statut.isValid() || (erreur >= QNetworkReply::ProtocolUnknownError && erreur <= QNetworkReply::ProtocolFailure))
+    // Error statuses come with errors of their own (400 is an "invalid operation"): only a missing
+    // status or a body that cannot be decoded is a broken exchange.
+    if (!statut.isValid() || erreur == QNetworkReply::ProtocolFailure)
         throw ErreurApi(messages::protocole(), false);
     return ReponseBrute{statut.toInt(), m_corps, temoinsDe(m_reponse), m_reponse.rawHeader("Location")};
 }
