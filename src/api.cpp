@@ -118,7 +118,7 @@ void ClientVelmarin::fermer()
 
 bool ClientVelmarin::memeHote(const QUrl &adresse) const
 {
-    return adresse.isValid() && !m_hoteAttendu.isEmpty() && adresse.host() == m_hoteAttendu;
+    return adresse.isValid() && !hoteAttendu().isEmpty() && adresse.host() == hoteAttendu();
 }
 
 std::chrono::milliseconds ClientVelmarin::limite(std::chrono::milliseconds nominale) const
@@ -220,19 +220,19 @@ QCoro::Task<QJsonObject> ClientVelmarin::tenter(QByteArray methode, QUrl adresse
 {
     for (int saut = 0;; ++saut) {
         const ReponseBrute reponse = co_await echanger(methode, adresse, corps, delai);
-        const QUrl cible = estRedirection(reponse.statut) && !reponse.location.isEmpty()
-                               ? adresse.resolved(QUrl(QString::fromUtf8(reponse.location)))
-                               : QUrl();
-        if (!cible.isValid()) {
-            m_entrepot->ranger(adresse, reponse.temoins, m_hoteAttendu);
+        if (!estRedirection(reponse.statut)) {
+            m_entrepot->ranger(adresse, reponse.temoins, hoteAttendu());
             co_return lireReponse(reponse.statut, reponse.corps);
         }
+        const QUrl cible = adresse.resolved(QUrl(QString::fromUtf8(reponse.location)));
+        if (reponse.location.isEmpty() || !cible.isValid())
+            throw ErreurApi(messages::redirectionIllisible(), false);
         // Refused before anything is sent there, and that answer's cookies are not kept.
         if (!memeHote(cible))
             throw ErreurApi(messages::autreDomaine(), false);
         if (adresse.scheme() == u"https" && cible.scheme() != u"https")
             throw ErreurApi(messages::nonSecurise(), false);
-        m_entrepot->ranger(adresse, reponse.temoins, m_hoteAttendu);
+        m_entrepot->ranger(adresse, reponse.temoins, hoteAttendu());
         if (saut >= redirectionsMax)
             throw ErreurApi(messages::tropDeRedirections(), false);
         if (reponse.statut == 303 || ((reponse.statut == 301 || reponse.statut == 302) && methode == "POST")) {

@@ -85,7 +85,8 @@ public:
     QCoro::Task<QJsonObject> revelerCarte(QString pin);
     QCoro::Task<QJsonObject> deconnecter();
 
-    // Cuts every connection in progress; no call is made afterwards.
+    // Cuts every connection in progress: awaiting calls end at once with an ErreurApi, and every
+    // later call fails the same way without sending anything.
     void fermer();
 
 private:

@@ -54,6 +54,11 @@ QString nonSecurise()
     return QStringLiteral("Le serveur a renvoyé vers une adresse non sécurisée : requête refusée.");
 }
 
+QString redirectionIllisible()
+{
+    return QStringLiteral("Le serveur a renvoyé vers une adresse illisible : requête abandonnée.");
+}
+
 QString pasUtf8()
 {
     return QStringLiteral("Réponse illisible du serveur (texte mal encodé).");

@@ -34,6 +34,7 @@ QString refus(int statut);
 QString coupee();
 QString tropDeRedirections();
 QString nonSecurise();
+QString redirectionIllisible();
 QString pasUtf8();
 QString tropGros();
 QString protocole();

@@ -106,7 +106,8 @@ private slots:
     void redirectionsSansFin();
     void redirectionChangeDeMethode_data();
     void redirectionChangeDeMethode();
-    void redirectionNonSecurisee();
+    void redirectionRefusee_data();
+    void redirectionRefusee();
 
     void reponseCoupee();
     void reponseTropGrosse();
@@ -557,14 +558,32 @@ void TestApi::redirectionChangeDeMethode()
     QCOMPARE(site.requetes()[1].corps, corpsSuivant);
 }
 
-void TestApi::redirectionNonSecurisee()
+void TestApi::redirectionRefusee_data()
 {
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("vers http") << QByteArray("http://127.0.0.1:%1/api/etat")
+                               << QStringLiteral("Le serveur a renvoyé vers une adresse non sécurisée : requête refusée.");
+    QTest::newRow("sans adresse") << QByteArray()
+                                  << QStringLiteral("Le serveur a renvoyé vers une adresse illisible : requête abandonnée.");
+    QTest::newRow("adresse illisible") << QByteArray("https://[::1")
+                                       << QStringLiteral("Le serveur a renvoyé vers une adresse illisible : requête abandonnée.");
+}
+
+void TestApi::redirectionRefusee()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, message);
+
     SiteDeTest site;
-    site.route("GET", "/api/etat").redirection(QStringLiteral("http://127.0.0.1:%1/api/etat").arg(site.port()));
+    Route &route = site.route("GET", "/api/etat").statut(302).temoin("piege=1; Max-Age=60");
+    if (!location.isEmpty())
+        route.enTete("Location", location.replace("%1", QByteArray::number(site.port())));
     ClientDeTest client(site.adresse());
 
     const Issue issue = attendre(client->etat());
-    QCOMPARE(issue.message(), QStringLiteral("Le serveur a renvoyé vers une adresse non sécurisée : requête refusée."));
+    QCOMPARE(issue.message(), message);
+    QVERIFY(!issue.erreur->reessayable());
     QCOMPARE(site.requetes().size(), 1);
 }
 
