@@ -243,9 +243,8 @@ QCoro::Task<QJsonObject> ClientVelmarin::tenter(QByteArray methode, QUrl adresse
     }
 }
 
-QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adresse,
-                                                                   std::optional<QByteArray> corps,
-                                                                   std::chrono::milliseconds delai)
+QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
+                                                   std::chrono::milliseconds delai)
 {
     if (m_ferme)
         throw ErreurApi(messages::ferme(), false);

@@ -280,7 +280,7 @@ void SiteDeTest::lire(QSslSocket *socket)
     if (trouvee == m_routes.end())
         reponse.statut = 404;
     else
-        reponse = trouvee->suivante();
+        reponse = trouvee->second.suivante();
     if (reponse.forme == ReponseScriptee::Forme::muette)
         return;
     if (reponse.delai.count() > 0)

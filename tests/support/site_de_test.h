@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 class QSslServer;
@@ -105,7 +106,8 @@ public:
     // "https://<hote>:<port>", without a trailing "/".
     QString adresse() const;
 
-    // The route of this method and path (created on first use). Unknown routes answer 404, empty.
+    // The route of this method and path (created on first use; the reference stays valid for the
+    // site's life). Unknown routes answer 404, empty.
     Route &route(const QByteArray &methode, const QString &chemin);
 
     // Every complete request, in arrival order.
@@ -127,7 +129,7 @@ private:
 
     QString m_hote;
     std::unique_ptr<QSslServer> m_serveur;
-    QHash<QString, Route> m_routes;
+    std::map<QString, Route> m_routes;   // node-based: a Route& stays valid as routes are added
     QHash<QTcpSocket *, QByteArray> m_tampons;
     QList<RequeteRecue> m_requetes;
     int m_connexions = 0;
