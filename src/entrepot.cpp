@@ -102,6 +102,47 @@ std::optional<Instant> lireExpiration(const QString &valeur)
     return lireDateHttp(valeur);
 }
 
+struct SetCookie
+{
+    QString nom;
+    QString valeur;
+    std::optional<Instant> expiration;
+    QString domaine;
+    QString chemin = QStringLiteral("/");
+    bool securise = false;
+};
+
+// One Set-Cookie value; absent when it has no "=" or an empty name. Later attributes win over earlier ones.
+std::optional<SetCookie> lireSetCookie(const QByteArray &brut, const QString &hoteRequete, Instant instant)
+{
+    const QStringList segments = QString::fromUtf8(brut).split(u';');
+    const qsizetype egal = segments.first().indexOf(u'=');
+    if (egal < 0 || segments.first().left(egal).trimmed().isEmpty())
+        return std::nullopt;
+    SetCookie lu{.nom = segments.first().left(egal).trimmed(),
+                 .valeur = segments.first().mid(egal + 1).trimmed(),
+                 .expiration = std::nullopt,
+                 .domaine = hoteRequete};
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QString attribut = segments.at(i).trimmed();
+        const QString bas = attribut.toLower();
+        const auto apres = [&attribut](qsizetype longueur) { return attribut.mid(longueur).trimmed(); };
+        if (bas.startsWith(u"expires=")) {
+            lu.expiration = lireExpiration(apres(8));
+        } else if (bas.startsWith(u"max-age=")) {
+            if (const auto secondes = entierSigne(apres(8)))
+                lu.expiration = decalerBorne(instant, *secondes);
+        } else if (bas.startsWith(u"domain=")) {
+            lu.domaine = apres(7);
+        } else if (bas.startsWith(u"path=")) {
+            lu.chemin = apres(5);
+        } else if (bas == u"secure") {
+            lu.securise = true;
+        }
+    }
+    return lu;
+}
+
 bool domaineCouvre(const QString &domaine, const QString &hote)
 {
     const QString d = domaine.startsWith(u'.') ? domaine.mid(1) : domaine;
@@ -280,51 +321,24 @@ void Entrepot::ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCo
     const Instant instant = maintenant();
     bool change = false;
     for (const QByteArray &brut : enTetesSetCookie) {
-        const QStringList segments = QString::fromUtf8(brut).split(u';');
-        const qsizetype egal = segments.first().indexOf(u'=');
-        if (egal < 0)
+        const std::optional<SetCookie> lu = lireSetCookie(brut, adresse.host(), instant);
+        if (!lu || !domaineCouvre(lu->domaine, hoteAttendu))
             continue;
-        const QString nom = segments.first().left(egal).trimmed();
-        const QString valeur = segments.first().mid(egal + 1).trimmed();
-        if (nom.isEmpty())
-            continue;
-        std::optional<Instant> expiration;
-        QString domaine = adresse.host();
-        QString chemin = QStringLiteral("/");
-        bool securise = false;
-        for (qsizetype i = 1; i < segments.size(); ++i) {
-            const QString attribut = segments.at(i).trimmed();
-            const QString bas = attribut.toLower();
-            const auto apres = [&attribut](qsizetype longueur) { return attribut.mid(longueur).trimmed(); };
-            if (bas.startsWith(u"expires=")) {
-                expiration = lireExpiration(apres(8));
-            } else if (bas.startsWith(u"max-age=")) {
-                if (const auto secondes = entierSigne(apres(8)))
-                    expiration = decalerBorne(instant, *secondes);
-            } else if (bas.startsWith(u"domain=")) {
-                domaine = apres(7);
-            } else if (bas.startsWith(u"path=")) {
-                chemin = apres(5);
-            } else if (bas == u"secure") {
-                securise = true;
-            }
-        }
-        if (!domaineCouvre(domaine, hoteAttendu))
-            continue;
-        if (!expiration || *expiration <= instant) {
+        const auto memeNom = [&lu](const Temoin &t) { return t.nom == lu->nom; };
+        if (!lu->expiration || *lu->expiration <= instant) {
             // A cookie without expiry is never kept, and removes nothing either.
-            if (!valeur.isEmpty() && !expiration)
+            if (!lu->valeur.isEmpty() && !lu->expiration)
                 continue;
-            change |= m_temoins.removeIf([&nom](const Temoin &t) { return t.nom == nom; }) > 0;
+            change |= m_temoins.removeIf(memeNom) > 0;
             continue;
         }
-        Temoin temoin{.nom = nom,
-                      .valeur = valeur,
-                      .expireLe = *expiration,
-                      .domaine = domaine,
-                      .chemin = chemin.isEmpty() ? QStringLiteral("/") : chemin,
-                      .securise = securise};
-        const auto meme = std::find_if(m_temoins.begin(), m_temoins.end(), [&nom](const Temoin &t) { return t.nom == nom; });
+        Temoin temoin{.nom = lu->nom,
+                      .valeur = lu->valeur,
+                      .expireLe = *lu->expiration,
+                      .domaine = lu->domaine,
+                      .chemin = lu->chemin.isEmpty() ? QStringLiteral("/") : lu->chemin,
+                      .securise = lu->securise};
+        const auto meme = std::find_if(m_temoins.begin(), m_temoins.end(), memeNom);
         if (meme != m_temoins.end())
             *meme = std::move(temoin);
         else

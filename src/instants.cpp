@@ -111,8 +111,13 @@ Instant maintenant()
 Instant decalerBorne(Instant depart, qint64 secondes)
 {
     const qint64 micros = depart.time_since_epoch().count();
-    const qint64 secondesDepart = micros / microsParSeconde - (micros % microsParSeconde < 0 ? 1 : 0);
-    const qint64 reste = micros - secondesDepart * microsParSeconde;
+    // Floor division without multiplying back, which would overflow at the very bottom of the range.
+    qint64 secondesDepart = micros / microsParSeconde;
+    qint64 reste = micros % microsParSeconde;
+    if (reste < 0) {
+        reste += microsParSeconde;
+        --secondesDepart;
+    }
     // Anything past the bounds is clamped, so hold the shift to a span that cannot overflow.
     const qint64 plage = derniereSeconde - premiereSeconde + 1;
     const qint64 decalage = std::clamp(secondes, -plage, plage);
