@@ -4,7 +4,9 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -16,6 +18,8 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+struct ReponseBrute;
 
 // The failure of a server call: a French sentence ready to show.
 class ErreurApi : public std::exception
@@ -36,7 +40,7 @@ private:
 struct DelaisClient
 {
     std::chrono::milliseconds connexion{15000};
-    // Multiplies every per-operation phase limit (10 s, 15 s, 30 s); 1.0 in production.
+    // Multiplies every phase limit (10 s, 15 s, 30 s, and a delai given to get()); 1.0 in production.
     double echelle = 1.0;
 };
 
@@ -50,6 +54,10 @@ struct ReglagesClient
 
     static ReglagesClient depuisEnvironnement();
 };
+
+// The TLS settings of every request: the platform's defaults, plus the extra authorities
+// (the system's authorities stay trusted).
+QSslConfiguration configurationTls(const QList<QSslCertificate> &autorites);
 
 // The one server client.
 class ClientVelmarin
@@ -77,12 +85,30 @@ public:
     QCoro::Task<QJsonObject> revelerCarte(QString pin);
     QCoro::Task<QJsonObject> deconnecter();
 
-    // Cuts every connection in progress; no call is made afterwards.
+    // Cuts every connection in progress: awaiting calls end at once with an ErreurApi, and every
+    // later call fails the same way without sending anything.
     void fermer();
 
 private:
-    // (private members and helpers as the implementation needs: envoyer, tenter, memeHote, ...)
+    const QString &hoteAttendu() const { return m_hoteAttendu; }
+    bool memeHote(const QUrl &adresse) const;
+    std::chrono::milliseconds limite(std::chrono::milliseconds nominale) const;
+    // The body is already encoded: the operations write their members in a fixed order,
+    // which QJsonObject (sorted keys) cannot keep.
+    QCoro::Task<QJsonObject> envoyer(QByteArray methode, QString chemin, std::chrono::milliseconds delai,
+                                     std::optional<QByteArray> corps, int essais = 1);
+    QCoro::Task<QJsonObject> tenter(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
+                                    std::chrono::milliseconds delai);
+    // One request and its answer, without following redirects.
+    QCoro::Task<ReponseBrute> echanger(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
+                                       std::chrono::milliseconds delai);
+
     QString m_base;
+    QString m_hoteAttendu;
+    DelaisClient m_delais;
+    QSslConfiguration m_tls;
     std::unique_ptr<Entrepot> m_entrepot;
     std::unique_ptr<QNetworkAccessManager> m_http;
+    QList<QPointer<QNetworkReply>> m_enCours;
+    bool m_ferme = false;
 };

@@ -1,0 +1,158 @@
+#pragma once
+
+// The scripted local HTTPS site of the tests: one answer list per route (method + path), every
+// request recorded in order. It lives in the test's own thread and runs while the test awaits.
+//
+//   SiteDeTest site;
+//   site.route("GET", "/api/version").statut(200).corps(QJsonObject{{"reference", "x"}});
+//   site.route("POST", "/api/acces/espace").temoin("sid=abc; Max-Age=60").corps("{}");
+//   site.route("GET", "/api/etat").muette().ensuite().corps("{}");  // silent once, then answers
+//   ... site.adresse() ... site.requetes() ...
+//
+// Every answer carries "Connection: close" and the connection is closed once it is written.
+
+#include "certificats_de_test.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+class QSslServer;
+class QSslSocket;
+class QTcpServer;
+class QTcpSocket;
+
+struct RequeteRecue
+{
+    QByteArray methode;
+    QByteArray cible;                                  // the request target as sent (path and query)
+    QList<QPair<QByteArray, QByteArray>> enTetes;      // in order, names as sent
+    QByteArray corps;
+
+    // Path of the target, without the query.
+    QByteArray chemin() const;
+    // First value of a header (name without case), or an empty array when absent.
+    QByteArray enTete(QByteArrayView nom) const;
+    bool aEnTete(QByteArrayView nom) const;
+    // Every value of a header, in order.
+    QList<QByteArray> valeurs(QByteArrayView nom) const;
+};
+
+struct ReponseScriptee
+{
+    enum class Forme { normale, coupee, muette };
+    int statut = 200;
+    QList<QPair<QByteArray, QByteArray>> enTetes;
+    QByteArray corps;
+    std::chrono::milliseconds delai{0};
+    Forme forme = Forme::normale;
+};
+
+// The answers of one route; each setter acts on the answer being written (the last one).
+class Route
+{
+public:
+    Route &statut(int code);
+    Route &enTete(const QByteArray &nom, const QByteArray &valeur);
+    // One Set-Cookie header; several are sent as several headers, in order.
+    Route &temoin(const QByteArray &valeur);
+    Route &corps(const QByteArray &octets);
+    Route &corps(const char *texte) { return corps(QByteArray(texte)); }
+    Route &corps(const QJsonObject &objet);       // compact JSON, with its content type
+    Route &corps(const QJsonArray &tableau);
+    // Waits this long after the whole request arrived before answering.
+    Route &delai(std::chrono::milliseconds attente);
+    // Answers `code` with this Location (any address, relative or absolute).
+    Route &redirection(const QString &adresse, int code = 302);
+    // Announces the whole body in Content-Length, sends only its first half, then closes.
+    Route &coupee();
+    // Reads the request and never answers; the connection stays open until the client leaves.
+    Route &muette();
+    // Starts the next answer of this route; the last answer is repeated once all are used.
+    Route &ensuite();
+
+private:
+    friend class SiteDeTest;
+    ReponseScriptee suivante();
+
+    QList<ReponseScriptee> m_reponses{ReponseScriptee{}};
+    qsizetype m_servies = 0;
+};
+
+class SiteDeTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Certificat { reconnu, inconnu };
+
+    // Listens on 127.0.0.1 at once, on a free port; `hote` is the name used in adresse()
+    // ("127.0.0.1" or "localhost", both in the certificate).
+    explicit SiteDeTest(const QString &hote = QStringLiteral("127.0.0.1"),
+                        Certificat certificat = Certificat::reconnu);
+    ~SiteDeTest() override;
+
+    bool enEcoute() const;
+    quint16 port() const;
+    // "https://<hote>:<port>", without a trailing "/".
+    QString adresse() const;
+
+    // The route of this method and path (created on first use; the reference stays valid for the
+    // site's life). Unknown routes answer 404, empty.
+    Route &route(const QByteArray &methode, const QString &chemin);
+
+    // Every complete request, in arrival order.
+    const QList<RequeteRecue> &requetes() const { return m_requetes; }
+    // Those of one path (query ignored).
+    QList<RequeteRecue> requetes(const QByteArray &chemin) const;
+    // TCP connections accepted, whether or not their handshake completed.
+    int connexions() const { return m_connexions; }
+    void oublier() { m_requetes.clear(); }
+
+    // The test authority and its PEM file, for the client under test.
+    static QList<QSslCertificate> autorites();
+    static QString fichierAutorite();
+
+private:
+    void accueillir(QSslSocket *socket);
+    void lire(QSslSocket *socket);
+    void repondre(QTcpSocket *socket, const ReponseScriptee &reponse);
+
+    QString m_hote;
+    std::unique_ptr<QSslServer> m_serveur;
+    std::map<QString, Route> m_routes;   // node-based: a Route& stays valid as routes are added
+    QHash<QTcpSocket *, QByteArray> m_tampons;
+    QList<RequeteRecue> m_requetes;
+    int m_connexions = 0;
+};
+
+// Accepts TCP connections and never says a word: a TLS handshake with it never completes.
+class SiteSilencieux : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SiteSilencieux(const QString &hote = QStringLiteral("127.0.0.1"));
+    ~SiteSilencieux() override;
+
+    bool enEcoute() const;
+    QString adresse() const;
+    int connexions() const { return m_connexions; }
+
+private:
+    QString m_hote;
+    std::unique_ptr<QTcpServer> m_serveur;
+    int m_connexions = 0;
+};
+
+// A free local port nobody listens on (the connection is refused).
+quint16 portFerme();
