@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+// The row of dots that fill as digits are typed. Read by assistive technologies as one text.
+class PointsDuCode : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PointsDuCode(QWidget *parent = nullptr);
+
+    void definir(int total, int saisis);
+    int total() const { return m_total; }
+    int saisis() const { return m_saisis; }
+
+    // "3 chiffres sur 4 saisis": what a screen reader says for the whole row.
+    static QString texteAccessible(int saisis, int total);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_total = 0;
+    int m_saisis = 0;
+};
+
+// The on-screen keypad. It keeps nothing typed: the owner holds the code, gives it back through
+// definir() after every surChangement, and decides alone when to validate or clear it.
+// Physical keyboard digits are deliberately not taken; Tab, Space and Enter only move between and
+// press the on-screen keys.
+// surChangement and surValidation are emitted from inside a key's click: an owner that takes the
+// keypad down in response must use hide() or deleteLater(), never delete it on the spot.
+class PaveNumerique : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Champs
+    {
+        int longueur = 4;
+        QString code;
+        bool actif = true;
+        QString libelleValidation = QStringLiteral("OK");
+    };
+
+    explicit PaveNumerique(QWidget *parent = nullptr);
+    explicit PaveNumerique(const Champs &champs, QWidget *parent = nullptr);
+
+    // Everything the keypad shows comes from here; the owner calls it at every refresh.
+    void definir(const Champs &champs);
+
+    int longueur() const { return m_champs.longueur; }
+    QString code() const { return m_champs.code; }
+    bool actif() const { return m_champs.actif; }
+    QString libelleValidation() const { return m_champs.libelleValidation; }
+
+signals:
+    void surChangement(const QString &code);
+    void surValidation();
+
+private:
+    class Touche;
+
+    void ajouter(QChar chiffre);
+    void effacer();
+    void valider();
+    bool validationPossible() const;
+    void actualiser();
+
+    Champs m_champs;
+    PointsDuCode *m_points = nullptr;
+    std::array<Touche *, 10> m_chiffres{};
+    Touche *m_effacer = nullptr;
+    Touche *m_valider = nullptr;
+};
