@@ -71,19 +71,19 @@ struct EtatOuverture
     // Effacable; for the others, absent and std::nullopt both keep the field.
     struct Changements
     {
-        std::optional<EtapeOuverture> etape;
-        std::optional<bool> chargement;
-        Effacable<QString> message;
-        Effacable<QString> erreur;
-        std::optional<QList<TypeDeCompte>> types;
-        Effacable<Espace> espace;
-        std::optional<QList<Membre>> membres;
-        Effacable<Membre> membreChoisi;
-        std::optional<QString> codeTypeMembre;
-        Effacable<std::int64_t> longueurCodePersonnel;
-        Effacable<QString> failleSecurite;
-        std::optional<DecisionMiseAJour> miseAJour;
-        std::optional<QString> referenceServie;
+        std::optional<EtapeOuverture> etape{};
+        std::optional<bool> chargement{};
+        Effacable<QString> message{};
+        Effacable<QString> erreur{};
+        std::optional<QList<TypeDeCompte>> types{};
+        Effacable<Espace> espace{};
+        std::optional<QList<Membre>> membres{};
+        Effacable<Membre> membreChoisi{};
+        std::optional<QString> codeTypeMembre{};
+        Effacable<std::int64_t> longueurCodePersonnel{};
+        Effacable<QString> failleSecurite{};
+        std::optional<DecisionMiseAJour> miseAJour{};
+        std::optional<QString> referenceServie{};
     };
 
     EtatOuverture copier(const Changements &changements) const;
@@ -103,7 +103,7 @@ public:
     explicit Ouverture(ClientVelmarin &client, QObject *parent = nullptr);
 
     ClientVelmarin &client() const { return m_client; }
-    const QString versionInstallee = QString::fromLatin1(velmarinVersionInstallee);
+    const QString versionInstallee = ::versionInstallee;
     const EtatOuverture &etat() const { return m_etat; }
 
     QCoro::Task<> demarrer();
