@@ -2,8 +2,10 @@
 // test site; a small root replaces the screen when the step changes, as the window's root does.
 #include "api.h"
 #include "client_de_test.h"
+#include "interface/cadre_ouverture.h"
 #include "interface/ecrans_ouverture.h"
 #include "interface/pave.h"
+#include "interface/pieces_ecrans.h"
 #include "json_tests.h"
 #include "ouverture.h"
 #include "site_de_test.h"
@@ -260,6 +262,7 @@ private slots:
     void codeEspace_echecs();
     void codeEspace_typesProposes_data();
     void codeEspace_typesProposes();
+    void codeEspace_sansTypes();
     void codeEspace_reessayerRedemarre();
     void codeEspace_retourRepartDeZero();
     void codeEspace_champVideQuandIlDisparait();
@@ -287,6 +290,9 @@ private slots:
     void miseAJour_contenu();
     void miseAJour_pressePapiers_data();
     void miseAJour_pressePapiers();
+
+    // Shared
+    void cadre_titreSuitLEtat();
 
 private:
     QStringList m_echappees;
@@ -529,6 +535,27 @@ void TestEcransOuverture::codeEspace_typesProposes()
     QTest::keyClicks(banc.enfant(QStringLiteral("champCodeEspace")), "1");
     banc.cliquer(QStringLiteral("boutonContinuer"));
     QTRY_COMPARE(banc.site.requetes("/api/acces/espace").size(), 1);
+    QCOMPARE(banc.derniereRequete("/api/acces/espace").value("type_compte").toString(), QStringLiteral("familial"));
+    QVERIFY(banc.attendreEtape(EtapeOuverture::choixMembre));
+}
+
+void TestEcransOuverture::codeEspace_sansTypes()
+{
+    Banc banc;
+    QVERIFY(banc.montrer());
+    QVERIFY(banc.versChoixMembre());
+    // After a logout the state holds no type until they are loaded again.
+    lancerSansAttendre(deconnecter(banc.ouverture));
+    QVERIFY(banc.attendreEtape(EtapeOuverture::codeEspace));
+    QVERIFY(banc.ouverture.etat().types.isEmpty());
+    QTRY_VERIFY(banc.racine.ecranDe<EcranCodeEspace>());
+    QVERIFY(pucesDe(banc).isEmpty());
+    QVERIFY(!banc.enfant(QStringLiteral("pucesTypes"))->isVisible());
+
+    auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
+    QTest::keyClicks(champ, "48151623");
+    QTest::keyClick(champ, Qt::Key_Return);
+    QTRY_COMPARE(banc.site.requetes("/api/acces/espace").size(), 2);
     QCOMPARE(banc.derniereRequete("/api/acces/espace").value("type_compte").toString(), QStringLiteral("familial"));
     QVERIFY(banc.attendreEtape(EtapeOuverture::choixMembre));
 }
@@ -1100,6 +1127,40 @@ void TestEcransOuverture::miseAJour_pressePapiers()
     QCOMPARE(QGuiApplication::clipboard()->text(), attendu);
     QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
     QCOMPARE(banc.racine.ecran(), ecran);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared
+
+void TestEcransOuverture::cadre_titreSuitLEtat()
+{
+    QWidget ecran;
+    auto *contenu = new QLabel(QStringLiteral("contenu"));
+    contenu->setObjectName(QStringLiteral("contenuTest"));
+    int retours = 0;
+    CoquilleRemplacable cadre(&ecran, contenu, [&retours] { ++retours; });
+    cadre.poser(QStringLiteral("Votre code"), std::nullopt);
+    ecran.resize(1024, 768);
+    ecran.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ecran));
+    QPointer<Coquille> premiere = cadre.coquille();
+    QCOMPARE(texteDe(&ecran, "titreCoquille"), QStringLiteral("Votre code"));
+    QCOMPARE(texteDe(&ecran, "sousTitreCoquille"), QStringLiteral("(absent)"));
+
+    cadre.poser(QStringLiteral("Votre code"), std::nullopt);
+    QCOMPARE(cadre.coquille(), premiere.data()); // nothing changed: the same frame
+
+    cadre.poser(QStringLiteral("Claire"), QStringLiteral("Espace « Martin »"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!premiere);
+    QCOMPARE(texteDe(&ecran, "titreCoquille"), QStringLiteral("Claire"));
+    QCOMPARE(texteDe(&ecran, "sousTitreCoquille"), QStringLiteral("Espace « Martin »"));
+    // The same content moved into the new frame, shown, and the back action kept.
+    QCOMPARE(contenu->parentWidget()->objectName(), QStringLiteral("colonneCoquille"));
+    QVERIFY(cadre.coquille()->isAncestorOf(contenu));
+    QVERIFY(contenu->isVisible());
+    QTest::mouseClick(cadre.boutonRetour(), Qt::LeftButton);
+    QCOMPARE(retours, 1);
 }
 
 QTEST_MAIN(TestEcransOuverture)

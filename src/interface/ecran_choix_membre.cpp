@@ -174,6 +174,7 @@ private:
         ligne->addSpacing(8);
         auto *chevron = iconeTexte(QStringLiteral("chevron_right"), 24, Palette::or_, this);
         chevron->setObjectName(QStringLiteral("chevronMembre"));
+        chevron->setAccessibleName(QStringLiteral("Choisir ce membre")); // not the glyph's ligature name
         ligne->addWidget(chevron, 0, Qt::AlignVCenter);
     }
 
