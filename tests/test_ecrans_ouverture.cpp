@@ -194,6 +194,19 @@ QString texteDe(QWidget *racine, const QString &nom)
     return libelle ? libelle->accessibleName() : QStringLiteral("(absent)");
 }
 
+// The object names Tab visits from the given widget on, n stops in all.
+QStringList ordreTabulation(QWidget *depart, int n)
+{
+    QStringList ordre;
+    for (QWidget *courant = depart; courant && ordre.size() < n;) {
+        ordre << courant->objectName();
+        do
+            courant = courant->nextInFocusChain();
+        while (courant && courant != depart && !(courant->focusPolicy() & Qt::TabFocus));
+    }
+    return ordre;
+}
+
 QCheckBox *caseDe(const Banc &banc)
 {
     return banc.enfant<QCheckBox>(QStringLiteral("caseSeSouvenir"));
@@ -631,15 +644,7 @@ void TestEcransOuverture::codeEspace_clavier()
     QCOMPARE(caseDe(banc)->accessibleName(), QStringLiteral("Me reconnaître sur cet appareil pendant 30 jours"));
 
     // Tab goes down the screen: retry, the five chips, the field, the box, the button.
-    QStringList ordre;
-    QWidget *courant = banc.enfant(QStringLiteral("boutonReessayer"));
-    for (int i = 0; i < 9 && courant; ++i) {
-        ordre << courant->objectName();
-        courant = courant->nextInFocusChain();
-        while (courant && !(courant->focusPolicy() & Qt::TabFocus))
-            courant = courant->nextInFocusChain();
-    }
-    QCOMPARE(ordre, (QStringList{"boutonReessayer", "puce_familial", "puce_individuel", "puce_universitaire",
+    QCOMPARE(ordreTabulation(banc.enfant(QStringLiteral("boutonReessayer")), 9), (QStringList{"boutonReessayer", "puce_familial", "puce_individuel", "puce_universitaire",
                                  "puce_associatif", "puce_scolaire", "champCodeEspace", "caseSeSouvenir",
                                  "boutonContinuer"}));
 
@@ -731,8 +736,12 @@ void TestEcransOuverture::choixMembre_choisir()
     QVERIFY(banc.montrer());
     QVERIFY(banc.versChoixMembre());
     QTRY_VERIFY(banc.racine.ecranDe<EcranChoixMembre>());
-    // A member without a code can still be chosen.
-    banc.cliquer(QStringLiteral("tuileMembre3"));
+    QCOMPARE(ordreTabulation(banc.enfant(QStringLiteral("boutonRetour")), 5),
+             (QStringList{"boutonRetour", "tuileMembre0", "tuileMembre1", "tuileMembre2", "tuileMembre3"}));
+    // A member without a code can still be chosen, here from the keyboard.
+    QWidget *tuile = banc.enfant(QStringLiteral("tuileMembre3"));
+    tuile->setFocus();
+    QTest::keyClick(tuile, Qt::Key_Return);
     QCOMPARE(banc.ouverture.etat().etape, EtapeOuverture::codePersonnel);
     QCOMPARE(banc.ouverture.etat().membreChoisi->prenom, QStringLiteral("Jules"));
     QTRY_COMPARE(banc.site.requetes("/api/acces/type-code-membre").size(), 1);
@@ -907,6 +916,10 @@ void TestEcransOuverture::codePersonnel_succes()
     QCOMPARE(texteDe(banc.racine.ecran(), "sousTitreCoquille"),
              QStringLiteral("Saisissez votre code personnel. Personne ne le voit, pas même le parent : il se "
                             "réinitialise, il ne se lit pas."));
+    // Tab reads the keys as the eye does, the last row being erase, 0, OK.
+    QCOMPARE(ordreTabulation(banc.enfant(QStringLiteral("boutonRetour")), 13),
+             (QStringList{"boutonRetour", "touche1", "touche2", "touche3", "touche4", "touche5", "touche6",
+                          "touche7", "touche8", "touche9", "toucheEffacer", "touche0", "toucheValider"}));
     taper(banc, QStringLiteral("2468"));
     banc.cliquer(QStringLiteral("toucheValider"));
     QVERIFY(banc.attendreEtape(EtapeOuverture::ouvert));
