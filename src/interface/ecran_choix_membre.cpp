@@ -125,6 +125,14 @@ protected:
         QAbstractButton::mousePressEvent(evenement);
     }
 
+    void changeEvent(QEvent *evenement) override
+    {
+        QAbstractButton::changeEvent(evenement);
+        // While the state loads the tile looks the same but no longer invites a press.
+        if (evenement->type() == QEvent::EnabledChange)
+            setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+
     void mouseReleaseEvent(QMouseEvent *evenement) override
     {
         m_onde->estomper();

@@ -13,15 +13,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString typeParDefaut = QStringLiteral("familial");
 
 // Qt hides a centred field's placeholder while the field has the focus (the cursor would sit on
 // it); the hint stays here until something is typed, focused or not.
