@@ -446,6 +446,13 @@ void TestOuverture::redemarrer()
     banc.allerA(EtapeOuverture::ouvert);
     finir(banc.ouverture.demarrer());
     QCOMPARE(banc.etapes(), QStringList({"verifierVersion …", "verifierVersion …", "codeEspace"}));
+
+    // And a new start is the one way out of a block, once the site no longer forces the update.
+    banc.allerA(EtapeOuverture::bloque);
+    banc.route("GET", "/api/version").corps(versionAJour());
+    finir(banc.ouverture.demarrer());
+    QCOMPARE(banc.etapes(), QStringList({"verifierVersion …", "verifierVersion …", "codeEspace"}));
+    QCOMPARE(banc.etat().miseAJour->verdict, VerdictMiseAJour::rien);
 }
 
 void TestOuverture::continuerHorsVerification()
