@@ -408,8 +408,10 @@ void TestApplication::fermerPendantUneRequete()
     application->close();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    // The cut call ended the start sequence, which the screens no longer follow; nothing else
-    // was sent.
+    // Closing cut the call: the start sequence ended at once (no other request could leave the
+    // closed client), and the screens no longer follow it.
+    QCOMPARE(application->ouverture().etat().etape, EtapeOuverture::codeEspace);
+    QVERIFY(!application->ouverture().etat().chargement);
     QCOMPARE(application->racine().etapeAffichee(), EtapeOuverture::verifierVersion);
     QVERIFY(site.requetes("/api/acces/types").isEmpty());
     application.reset();
