@@ -28,6 +28,9 @@ QString nomEtape(EtapeOuverture etape)
     return {};
 }
 
+static_assert(std::size_t(EtapeOuverture::bloque) + 1 == std::tuple_size_v<TableDesEcrans>,
+              "one factory per step");
+
 std::size_t indice(EtapeOuverture etape)
 {
     return static_cast<std::size_t>(etape);
