@@ -3,6 +3,7 @@
 #include "interface/anneau_progression.h"
 #include "interface/cadre_ouverture.h"
 #include "interface/elements_communs.h"
+#include "interface/ecrans_ouverture.h"
 #include "taches.h"
 #include "theme.h"
 
@@ -64,9 +65,11 @@ TableDesEcrans tableDesEcrans(std::chrono::milliseconds delaiAvantContinuer)
     table[indice(EtapeOuverture::verifierVersion)] = [delaiAvantContinuer](Ouverture &ouverture) {
         return new EcranDeVerification(ouverture, delaiAvantContinuer);
     };
-    for (EtapeOuverture etape : {EtapeOuverture::codeEspace, EtapeOuverture::choixMembre,
-                                 EtapeOuverture::codePersonnel, EtapeOuverture::ouvert, EtapeOuverture::bloque})
-        table[indice(etape)] = provisoire(etape);
+    table[indice(EtapeOuverture::codeEspace)] = [](Ouverture &o) { return new EcranCodeEspace(o); };
+    table[indice(EtapeOuverture::choixMembre)] = [](Ouverture &o) { return new EcranChoixMembre(o); };
+    table[indice(EtapeOuverture::codePersonnel)] = [](Ouverture &o) { return new EcranCodePersonnel(o); };
+    table[indice(EtapeOuverture::ouvert)] = provisoire(EtapeOuverture::ouvert);
+    table[indice(EtapeOuverture::bloque)] = [](Ouverture &o) { return new EcranMiseAJourImposee(o); };
     return table;
 }
 

@@ -202,7 +202,7 @@ private:
 } // namespace
 
 EcranChoixMembre::EcranChoixMembre(Ouverture &ouverture, QWidget *parent)
-    : QWidget(parent), m_ouverture(ouverture)
+    : EcranOuverture(parent), m_ouverture(ouverture)
 {
     setObjectName(QStringLiteral("ecranChoixMembre"));
     m_cadre = std::make_unique<CoquilleRemplacable>(this, construireContenu(), [this] { m_ouverture.revenir(); });

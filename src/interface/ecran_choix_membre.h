@@ -3,6 +3,8 @@
 #include "modeles.h"
 
 #include <QList>
+#include "interface/ecran_ouverture_base.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -17,14 +19,14 @@ class QVBoxLayout;
 // Children: "tuileMembre0", "tuileMembre1"... in the members' order, each holding
 // "initialeMembre", "prenomMembre", "qualiteMembre", "cadenasMembre" (only without a code) and
 // "chevronMembre"; the frame's "boutonRetour"; the banner's "bandeauErreur".
-class EcranChoixMembre : public QWidget
+class EcranChoixMembre : public EcranOuverture
 {
     Q_OBJECT
 public:
     explicit EcranChoixMembre(Ouverture &ouverture, QWidget *parent = nullptr);
     ~EcranChoixMembre() override;
 
-    void rafraichir();
+    void rafraichir() override;
 
 private:
     QWidget *construireContenu();

@@ -18,7 +18,7 @@ constexpr int longueurParDefaut = 4;
 } // namespace
 
 EcranCodePersonnel::EcranCodePersonnel(Ouverture &ouverture, QWidget *parent)
-    : QWidget(parent), m_ouverture(ouverture)
+    : EcranOuverture(parent), m_ouverture(ouverture)
 {
     setObjectName(QStringLiteral("ecranCodePersonnel"));
     m_cadre = std::make_unique<CoquilleRemplacable>(this, construireContenu(), [this] { m_ouverture.revenir(); });

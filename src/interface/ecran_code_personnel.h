@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include "interface/ecran_ouverture_base.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -14,14 +16,14 @@ class PaveNumerique;
 // Children: "paveCodePersonnel" (with its keys "touche0".."touche9", "toucheEffacer",
 // "toucheValider" and "pointsDuCode"), "anneauCodePersonnel" (only while loading), the frame's
 // "boutonRetour" and "titreCoquille", the banner's "bandeauErreur".
-class EcranCodePersonnel : public QWidget
+class EcranCodePersonnel : public EcranOuverture
 {
     Q_OBJECT
 public:
     explicit EcranCodePersonnel(Ouverture &ouverture, QWidget *parent = nullptr);
     ~EcranCodePersonnel() override;
 
-    void rafraichir();
+    void rafraichir() override;
 
     // The number of digits expected: the server's length when it is 1 to 10, else 4.
     int longueur() const;

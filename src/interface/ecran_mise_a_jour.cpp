@@ -95,7 +95,7 @@ QWidget *ligneDiagnostic(const QString &nom, const QString &intitule, const QStr
 
 EcranMiseAJourImposee::EcranMiseAJourImposee(DecisionMiseAJour decision, QString versionInstallee,
                                              QString baseSite, QWidget *parent)
-    : QWidget(parent), m_decision(std::move(decision)), m_versionInstallee(std::move(versionInstallee)),
+    : EcranOuverture(parent), m_decision(std::move(decision)), m_versionInstallee(std::move(versionInstallee)),
       m_baseSite(std::move(baseSite))
 {
     setObjectName(QStringLiteral("ecranMiseAJour"));

@@ -3,6 +3,8 @@
 #include "regle_versions.h"
 
 #include <QString>
+#include "interface/ecran_ouverture_base.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -19,7 +21,7 @@ class QVBoxLayout;
 // "boiteSansAdresse", "boutonSite", "ligneVersionInstallee", "ligneVersionServie",
 // "ligneVersionMinimale" (each with "intitule" and "contenu"). The dialog holds
 // "adresseDialogue", "boutonCopier", "boutonFermer".
-class EcranMiseAJourImposee : public QWidget
+class EcranMiseAJourImposee : public EcranOuverture
 {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ public:
     explicit EcranMiseAJourImposee(Ouverture &ouverture, QWidget *parent = nullptr);
 
     // Rebuilt only if the opening state now holds another decision.
-    void rafraichir();
+    void rafraichir() override;
 
     // "android" on Android, "windows" everywhere else: the key given to lienPour().
     static QString clePlateforme();

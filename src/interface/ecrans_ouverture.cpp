@@ -61,7 +61,7 @@ QLineEdit *champCode(QWidget *parent)
 } // namespace
 
 EcranCodeEspace::EcranCodeEspace(Ouverture &ouverture, QWidget *parent)
-    : QWidget(parent), m_ouverture(ouverture)
+    : EcranOuverture(parent), m_ouverture(ouverture)
 {
     setObjectName(QStringLiteral("ecranCodeEspace"));
     m_cadre = std::make_unique<CoquilleRemplacable>(this, construireContenu(), std::function<void()>());

@@ -13,6 +13,8 @@
 
 #include <QList>
 #include <QString>
+#include "interface/ecran_ouverture_base.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -30,14 +32,14 @@ class QPushButton;
 // Children: "pucesTypes" holding one "puce_<cle>" per type, "champCodeEspace",
 // "caseSeSouvenir" (the check box itself), "boutonContinuer" with "anneauContinuer" inside,
 // and the banner's "bandeauErreur" / "boutonReessayer".
-class EcranCodeEspace : public QWidget
+class EcranCodeEspace : public EcranOuverture
 {
     Q_OBJECT
 public:
     explicit EcranCodeEspace(Ouverture &ouverture, QWidget *parent = nullptr);
     ~EcranCodeEspace() override;
 
-    void rafraichir();
+    void rafraichir() override;
 
     QString typeChoisi() const { return m_typeChoisi; }
     bool seSouvenir() const { return m_seSouvenir; }
