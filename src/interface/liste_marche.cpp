@@ -1,6 +1,7 @@
 #include "interface/liste_marche.h"
 
 #include "interface/montants.h"
+#include "interface/page_onglet.h"
 #include "theme.h"
 
 #include <QAbstractScrollArea>
@@ -166,7 +167,7 @@ QSize DelegueMarche::sizeHint(const QStyleOptionViewItem &option, const QModelIn
     const bool dernier = index.row() == index.model()->rowCount() - 1;
     if (index.row() == 0) {
         QTextLayout disposition(ModeleMarche::texteAvis);
-        const int avis = disposerAvis(disposition, m_polices.avis, largeur - 2 * margeCote);
+        const int avis = disposerAvis(disposition, m_polices.avis, std::min(largeur, largeurMaximaleOnglet) - 2 * margeCote);
         return {largeur, margeHaut + avis + sousAvis + (dernier ? margeBas : ecart)};
     }
     return {largeur, hauteurCarte() + (dernier ? margeBas : ecart)};
@@ -174,15 +175,17 @@ QSize DelegueMarche::sizeHint(const QStyleOptionViewItem &option, const QModelIn
 
 void DelegueMarche::paint(QPainter *peintre, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int largeur = largeurVue(option) - 2 * margeCote;
+    // The same bounded, centred column as the other tabs.
+    const int vue = largeurVue(option);
+    const int gauche = option.rect.left() + retraitColonne(vue) + margeCote;
+    const int largeur = std::min(vue, largeurMaximaleOnglet) - 2 * margeCote;
     peintre->save();
     peintre->setRenderHint(QPainter::Antialiasing);
     peintre->setRenderHint(QPainter::TextAntialiasing);
     if (index.row() == 0)
-        peindreAvis(peintre, QRect(option.rect.left() + margeCote, option.rect.top() + margeHaut, largeur, 0));
+        peindreAvis(peintre, QRect(gauche, option.rect.top() + margeHaut, largeur, 0));
     else
-        peindreInstrument(peintre, QRect(option.rect.left() + margeCote, option.rect.top(), largeur, hauteurCarte()),
-                          index);
+        peindreInstrument(peintre, QRect(gauche, option.rect.top(), largeur, hauteurCarte()), index);
     peintre->restore();
 }
 

@@ -27,6 +27,15 @@ QString fixe(double valeur, int decimales);
 // and from Qt 6.7 on the feature is asked for as well.
 QFont policeChiffres(qreal taillePixels, int poids);
 
+class Libelle;
+struct StyleTexte;
+
+// A Libelle with an object name and one or two pixels above its first line: some fonts draw
+// the accent of a capital (É, Ô) above their ascent, where the label's own edge would cut it.
+Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style);
+// The same in the figures' font.
+Libelle *libelleChiffre(const QString &nom, const QString &texte, const StyleTexte &style);
+
 // A surface card of the theme (navy, faint gold border, radius 16); its layout is the caller's.
 QFrame *nouvelleCarte(QWidget *parent = nullptr);
 

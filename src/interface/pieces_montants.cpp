@@ -24,22 +24,6 @@ QVBoxLayout *colonneSansMarge(QWidget *parent, QMargins marges = {})
     return colonne;
 }
 
-Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style)
-{
-    auto *libelle = new Libelle(texte, style);
-    libelle->setObjectName(nom);
-    return libelle;
-}
-
-// A label in the figures' font: Libelle sets the text font, this swaps in the one whose
-// digits keep one width.
-Libelle *libelleChiffre(const QString &nom, const QString &texte, const StyleTexte &style)
-{
-    auto *libelle = libelleNomme(nom, texte, style);
-    libelle->setFont(policeChiffres(style.taille, style.poids));
-    return libelle;
-}
-
 // Upper-cased caption shared by section titles and the large figure's card.
 Libelle *surtitre(const QString &nom, const QString &texte, QRgb couleur)
 {
@@ -96,6 +80,22 @@ QFont policeChiffres(qreal taillePixels, int poids)
     police.setFeature("tnum", 1);
 #endif
     return police;
+}
+
+Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style)
+{
+    auto *libelle = new Libelle(texte, style);
+    libelle->setObjectName(nom);
+    libelle->setContentsMargins(0, qCeil(style.taille / 12), 0, 0);
+    return libelle;
+}
+
+Libelle *libelleChiffre(const QString &nom, const QString &texte, const StyleTexte &style)
+{
+    // Libelle sets the text font; this swaps in the one whose digits keep one width.
+    auto *libelle = libelleNomme(nom, texte, style);
+    libelle->setFont(policeChiffres(style.taille, style.poids));
+    return libelle;
 }
 
 QFrame *nouvelleCarte(QWidget *parent)
@@ -225,6 +225,7 @@ Vide::Vide(const QString &explication, std::function<void()> reessayer, QWidget 
                                        QStringLiteral("Réessayer"), colonne);
         bouton->setObjectName(QStringLiteral("boutonReessayerVide"));
         bouton->setProperty("variante", "contour");
+        bouton->setIconSize(QSize(18, 18));
         connect(bouton, &QPushButton::clicked, this, [reessayer = std::move(reessayer)] { reessayer(); });
         pile->addWidget(bouton);
     }
