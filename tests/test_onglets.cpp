@@ -131,6 +131,7 @@ private slots:
     void sessionMiseAJourEconome();
     void tireePourActualiser_data();
     void tireePourActualiser();
+    void tireeSansChargement();
 
     void marcheLignes_data();
     void marcheLignes();
@@ -440,6 +441,23 @@ void TestOnglets::tireePourActualiser()
     QCOMPARE(onglet->findChildren<LignePosition *>().size(), 3);
     onglet->definir(reponseComplete(), profilEn(QStringLiteral("EUR")), false);
     QVERIFY(!anneau->isVisible());
+}
+
+// A pull that starts no load (nobody listening) must not leave the ring turning for ever.
+void TestOnglets::tireeSansChargement()
+{
+    Fenetre fenetre;
+    auto *onglet = fenetre.montrer(new OngletSession, QSize(480, 400));
+    QVERIFY(onglet);
+    onglet->definir(reponseComplete(), std::nullopt, false);
+    auto *page = onglet->findChild<QScrollArea *>(QStringLiteral("tableauSession"));
+    QSignalSpy actualisations(onglet, &OngletSession::actualiser);
+    tirer(page->viewport(), 200);
+    QCOMPARE(actualisations.size(), 1);
+    QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("anneauActualisation"))->isVisible());
+    // The gesture works again afterwards.
+    tirer(page->viewport(), 200);
+    QCOMPARE(actualisations.size(), 2);
 }
 
 // ---- Market tab ----
