@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr QRgb vert = 0xFF10B981;
 constexpr int margeCote = 16;
 constexpr int margeHaut = 16;
 constexpr int margeBas = 24;
@@ -132,7 +131,7 @@ QVariant ModeleMarche::donneeInstrument(const Instrument &instrument, int role) 
     case RoleCouleurVariation:
         if (!instrument.variation)
             return {};
-        return QColor::fromRgba(*instrument.variation > 0   ? vert
+        return QColor::fromRgba(*instrument.variation > 0   ? vertGain
                                 : *instrument.variation < 0 ? Palette::rouge
                                                             : Palette::grisBleuAttenue);
     case RoleIconeVariation:
