@@ -7,11 +7,11 @@
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 #include <ctime>
 
 namespace {
@@ -29,39 +29,62 @@ QList<Instrument> marche(int taille)
 
 struct Ouverture {
     double secondes;    // wall clock
-    double secondesCpu; // this process's processor time: steadier on a machine shared with others
+    double secondesCpu; // this thread's processor time: steadier on a machine shared with others
     int hauteurDefilable;
 };
 
 double tempsCpu()
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The tab built, given its data and painted once at a phone-like size. Its destruction and
-// whatever it leaves in the event queue are dealt with outside the measure, so one opening
-// never bills the next.
+// The window the tab opens in, as the connected space holds it, and the image the first
+// painting goes to: both outlive the measures, so that what is measured is the tab alone and
+// not the allocation of a window's backing store.
+struct Hote {
+    QWidget fenetre;
+    QVBoxLayout *disposition = new QVBoxLayout(&fenetre);
+    QImage image{480, 820, QImage::Format_ARGB32_Premultiplied};
+
+    Hote()
+    {
+        disposition->setContentsMargins(0, 0, 0, 0);
+        fenetre.resize(480, 820);
+        fenetre.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+Hote &hote()
+{
+    static Hote *h = new Hote; // left to the process's end, after the application object
+    return *h;
+}
+
+// The tab built in the window, given its data and painted once. Its destruction and whatever
+// it leaves in the event queue are dealt with outside the measure, so that one opening never
+// bills the next.
 Ouverture ouvrir(const QList<Instrument> &instruments)
 {
-    auto onglet = std::make_unique<OngletMarche>();
+    Hote &h = hote();
     Ouverture mesure{};
+    OngletMarche *onglet = nullptr;
     {
         const double debutCpu = tempsCpu();
         const auto debut = std::chrono::steady_clock::now();
-        onglet->resize(480, 820);
-        onglet->show();
+        onglet = new OngletMarche;
+        h.disposition->addWidget(onglet);
         onglet->definir(instruments, false);
-        QCoreApplication::processEvents(); // the view's delayed layout, then its paint
-        QImage image(onglet->size(), QImage::Format_ARGB32_Premultiplied);
-        onglet->render(&image);
+        QCoreApplication::processEvents(); // the layouts, the view's delayed item layout, its paint
+        h.fenetre.render(&h.image);
         const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
         mesure.secondes = duree.count();
         mesure.secondesCpu = tempsCpu() - debutCpu;
     }
     mesure.hauteurDefilable = onglet->findChild<QListView *>(QStringLiteral("listeMarche"))->verticalScrollBar()->maximum();
-    onglet.reset();
+    delete onglet;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     return mesure;
