@@ -487,6 +487,9 @@ void TestOnglets::marcheLignes_data()
     QTest::newRow("variation minime negative")
         << QByteArray(R"({"symbole": "ABC", "nom": "A", "prix": 1, "variation": -0.001})") << "A" << "ABC" << "1.00"
         << "-0.00 %" << "arrow_drop_down" << Palette::rouge;
+    QTest::newRow("ni prix ni variation lisibles")
+        << QByteArray(R"({"symbole": "ABC", "nom": "A", "prix": "Infinity", "variation": "NaN"})") << "A" << "ABC" << "—"
+        << "—" << "remove" << Palette::grisBleuAttenue;
 }
 
 void TestOnglets::marcheLignes()

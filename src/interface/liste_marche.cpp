@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -62,12 +63,14 @@ int disposerAvis(QTextLayout &disposition, const QFont &police, int largeur)
 
 QString variationEcrite(double variation)
 {
+    // A variation that is not a finite number (the reader lets "NaN" through) is only a dash.
+    if (!std::isfinite(variation))
+        return QStringLiteral("—");
     if (variation > 0)
         return QStringLiteral("+") + fixe(variation, 2) + QStringLiteral(" %");
     if (variation < 0)
         return fixe(variation, 2) + QStringLiteral(" %");
-    // Zero, and a value that is not a number, which the dash writes as "—".
-    return variation == 0 ? QStringLiteral("+0.00 %") : fixe(variation, 2) + QStringLiteral(" %");
+    return QStringLiteral("+0.00 %");
 }
 
 } // namespace
