@@ -6,6 +6,9 @@
 #include "interface/cadre_ouverture.h"
 #include "interface/dialogue_deconnexion.h"
 #include "interface/onglet_carte.h"
+#include "interface/onglet_marche.h"
+#include "interface/onglet_profil.h"
+#include "interface/onglet_session.h"
 #include "ouverture.h"
 #include "taches.h"
 #include "theme.h"
@@ -95,6 +98,12 @@ std::optional<Profil> profilDe(const std::optional<QJsonObject> &reponseEtat)
     return Profil::depuisJson(carteDe(reponseEtat ? reponseEtat->value(u"profil") : QJsonValue()));
 }
 
+// With no answer every right is false.
+Pouvoirs pouvoirsDe(const std::optional<QJsonObject> &reponseEtat)
+{
+    return Pouvoirs::depuisJson(reponseEtat ? reponseEtat->value(u"pouvoirs") : QJsonValue());
+}
+
 const QList<DestinationNavigation> &destinations()
 {
     static const QList<DestinationNavigation> liste = {
@@ -137,8 +146,7 @@ EspaceConnecte::EspaceConnecte(Ouverture &ouverture, QWidget *parent)
     connect(m_barre, &BarreDeNavigation::choisie, this, &EspaceConnecte::choisirOnglet);
     colonne->addWidget(m_barre);
 
-    m_ongletAffiche = creerOnglet();
-    m_corps->addWidget(m_ongletAffiche);
+    m_corps->addWidget(creerOnglet());
     lancerSansAttendre(charger());
 }
 
@@ -242,8 +250,10 @@ void EspaceConnecte::choisirOnglet(int index)
     m_onglet = index;
     // The tab left goes with its state (a card number shown, for one).
     delete m_ongletAffiche;
-    m_ongletAffiche = creerOnglet();
-    m_corps->addWidget(m_ongletAffiche);
+    QWidget *onglet = creerOnglet();
+    m_corps->addWidget(onglet);
+    // At once rather than at the layout's next pass: the tab is what the user asked to see.
+    onglet->show();
 }
 
 void EspaceConnecte::redessiner()
@@ -270,6 +280,7 @@ void EspaceConnecte::redessinerBandeau()
     if (m_erreur) {
         m_bandeau = new BandeauErreur(m_erreur, std::nullopt, {}, m_zoneBandeau);
         m_zoneBandeau->layout()->addWidget(m_bandeau);
+        m_bandeau->show();
     }
 }
 
@@ -277,16 +288,29 @@ QWidget *EspaceConnecte::creerOnglet()
 {
     QWidget *onglet = nullptr;
     switch (m_onglet) {
-    case carte:
-        onglet = new OngletCarte(m_ouverture, this);
-        break;
-    default:
-        onglet = new QWidget(this); // TODO: session, market and profile tabs
+    case session: {
+        auto *ongletSession = new OngletSession(this);
+        connect(ongletSession, &OngletSession::actualiser, this, [this] { lancerSansAttendre(charger()); });
+        onglet = ongletSession;
+        onglet->setObjectName(QStringLiteral("ongletSession"));
         break;
     }
-    QSizePolicy politique = onglet->sizePolicy();
-    politique.setVerticalStretch(1);
-    onglet->setSizePolicy(politique);
+    case marche:
+        onglet = new OngletMarche(this);
+        onglet->setObjectName(QStringLiteral("ongletMarche"));
+        break;
+    case carte:
+        onglet = new OngletCarte(m_ouverture, this);
+        onglet->setObjectName(QStringLiteral("ongletCarte"));
+        break;
+    default: {
+        auto *ongletProfil = new OngletProfil(m_ouverture, this);
+        connect(ongletProfil, &OngletProfil::sortir, this, [this] { lancerSansAttendre(sortir()); });
+        onglet = ongletProfil;
+        onglet->setObjectName(QStringLiteral("ongletProfil"));
+        break;
+    }
+    }
     m_ongletAffiche = onglet;
     redessinerOnglet();
     return onglet;
@@ -294,6 +318,13 @@ QWidget *EspaceConnecte::creerOnglet()
 
 void EspaceConnecte::redessinerOnglet()
 {
-    if (auto *onglet = qobject_cast<OngletCarte *>(m_ongletAffiche.data()))
-        onglet->definir(m_carte, m_chargement);
+    QWidget *onglet = m_ongletAffiche.data();
+    if (auto *ongletSession = qobject_cast<OngletSession *>(onglet))
+        ongletSession->definir(m_reponseEtat, profilDe(m_reponseEtat), m_chargement);
+    else if (auto *ongletMarche = qobject_cast<OngletMarche *>(onglet))
+        ongletMarche->definir(m_instruments, m_chargement);
+    else if (auto *ongletCarte = qobject_cast<OngletCarte *>(onglet))
+        ongletCarte->definir(m_carte, m_chargement);
+    else if (auto *ongletProfil = qobject_cast<OngletProfil *>(onglet))
+        ongletProfil->definir(profilDe(m_reponseEtat), pouvoirsDe(m_reponseEtat));
 }

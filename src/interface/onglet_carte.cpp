@@ -2,7 +2,7 @@
 
 #include "interface/anneau_progression.h"
 #include "interface/carte_bancaire.h"
-#include "interface/elements_communs.h"
+#include "interface/montants.h"
 #include "theme.h"
 
 #include <QVBoxLayout>
@@ -25,18 +25,20 @@ void OngletCarte::definir(const std::optional<CarteBancaire> &carte, bool charge
     m_carte = carte;
     m_chargement = chargement;
     vider();
-    QLayout *disposition = layout();
+    auto *disposition = static_cast<QVBoxLayout *>(layout());
+    QWidget *vue = nullptr;
     if (carte) {
-        auto *dessin = new CarteBancaireDessinee(*carte, this);
-        disposition->addWidget(dessin);
-        static_cast<QVBoxLayout *>(disposition)->addStretch(1);
+        vue = new CarteBancaireDessinee(*carte, this);
+        disposition->addWidget(vue);
+        disposition->addStretch(1);
     } else if (chargement) {
-        disposition->addWidget(new AnneauDeProgression(36, 4, QColor::fromRgba(Palette::or_), this));
-        disposition->setAlignment(Qt::AlignCenter);
+        vue = new AnneauDeProgression(36, 4, QColor::fromRgba(Palette::or_), this);
+        disposition->addWidget(vue, 0, Qt::AlignCenter);
     } else {
-        disposition->addWidget(new Libelle(QStringLiteral("La carte n’a pas pu être chargée."),
-                                           {.couleur = Palette::grisBleu, .alignement = Qt::AlignCenter}, this));
+        vue = new Vide(QStringLiteral("La carte n’a pas pu être chargée."), {}, this);
+        disposition->addWidget(vue);
     }
+    vue->show();
 }
 
 void OngletCarte::vider()
