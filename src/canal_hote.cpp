@@ -72,8 +72,12 @@ QCoro::Task<ReponseHote> CanalHote::appeler(QString methode, QVariant argument)
     const Gestionnaire gestionnaire = m_gestionnaire;
     if (!gestionnaire)
         co_return ReponseHote::nonPrisEnCharge;
+    AppelHote appel{m_nom, std::move(methode), std::move(argument)};
     try {
-        co_return co_await gestionnaire(AppelHote{m_nom, std::move(methode), std::move(argument)});
+        // The call is named, not a temporary of the co_await expression: GCC 12 destroys an
+        // aggregate temporary there twice.
+        auto tache = gestionnaire(std::move(appel));
+        co_return co_await tache;
     } catch (...) {
         co_return ReponseHote::erreur;
     }

@@ -463,6 +463,8 @@ void BlocRevelationCarte::remplacerPage()
     }
     m_etapeDessinee = m_etape;
     m_disposition->addWidget(m_page);
+    // At once: a layout would show it only on the next pass of the event loop.
+    m_page->show();
 }
 
 void BlocRevelationCarte::actualiserDemande()
