@@ -1,15 +1,42 @@
 #pragma once
 
-// The amount format and the small figure pieces every tab shares.
+// The amount format and the small figure pieces the tabs of the connected space are built
+// from. The pieces hold no state: each is drawn from the values it was built with.
 
+#include <QFont>
+#include <QFrame>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+// Money: "1 234,50 €" or "1 235 FCFA" (devise "XAF", blanks and case ignored; every other code
+// is written as euros), groups joined by U+202F, a U+2212 minus decided before rounding.
+// An amount that is not finite or whose whole part does not fit 64 bits is written "—".
 QString montant(const QString &devise, double valeur);
+// "3" for a whole quantity, else two decimals with a point ("2.50"); "—" when not finite.
 QString quantite(double valeur);
+// The plain fixed-point writing used for rates, prices and variations ("-1.50"); negative zero
+// is written as zero and a value that is not finite as "—".
+QString fixe(double valeur, int decimales);
+
+// Digits keep one width in these fonts, so figures that change do not shift sideways. Qt 6.4
+// cannot switch the OpenType feature "tnum" on (QFont::setFeature came with 6.7); the families
+// used here (Segoe UI, and DejaVu Sans where it is missing) already draw equal-width digits,
+// and from Qt 6.7 on the feature is asked for as well.
+QFont policeChiffres(qreal taillePixels, int poids);
+
+// A surface card of the theme (navy, faint gold border, radius 16); its layout is the caller's.
+QFrame *nouvelleCarte(QWidget *parent = nullptr);
+
+// Children, by object name, for the screens' tests and assistive technology:
+//   TitreSection "texteTitreSection"; GrandChiffre "intituleGrandChiffre", "montantGrandChiffre";
+//   Chiffre "intituleChiffre", "montantChiffre", "tauxChiffre" (only with a rate);
+//   BarreDuMillion "pourcentageMillion", "jaugeMillion", "legendeMillion";
+//   LigneSimple "intituleLigne", "contenuLigne"; LigneDroit "iconeDroit", "intituleDroit",
+//   "remarqueDroit" (only with a note); Vide "iconeVide", "explicationVide",
+//   "boutonReessayerVide" (only with reessayer).
 
 class TitreSection : public QWidget
 {

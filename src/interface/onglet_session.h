@@ -1,5 +1,7 @@
 #pragma once
 
+// The first tab: the member's simulated investment session as the server computed it.
+
 #include "modeles.h"
 
 #include <QJsonObject>
@@ -7,6 +9,17 @@
 
 #include <optional>
 
+class AnneauDeProgression;
+class QScrollArea;
+class QStackedLayout;
+class TireePourActualiser;
+class Vide;
+
+// Shows one of three pages: "attenteSession" (the first load), "videSession" (no answer, with
+// "Réessayer") or "tableauSession" (the scrolling dashboard). definir() rebuilds the dashboard
+// only when the "bord" or the currency changed; the scroll position survives. Pulling the
+// dashboard down past its top, or "Réessayer", emits actualiser(); the pull's ring turns until
+// a definir() with chargement false follows one with chargement true.
 class OngletSession : public QWidget
 {
     Q_OBJECT
@@ -18,4 +31,17 @@ public:
 
 signals:
     void actualiser();
+
+private:
+    void suivreChargement(bool chargement);
+    void surTiree();
+
+    QStackedLayout *m_pages;
+    QWidget *m_attente;
+    Vide *m_vide;
+    QScrollArea *m_tableau;
+    TireePourActualiser *m_tiree;
+    std::optional<QJsonObject> m_bord;
+    QString m_devise;
+    bool m_chargementVu = false;
 };
