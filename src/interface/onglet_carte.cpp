@@ -1,50 +1,203 @@
 #include "interface/onglet_carte.h"
 
+#include "api.h"
 #include "interface/anneau_progression.h"
 #include "interface/carte_bancaire.h"
+#include "interface/elements_communs.h"
 #include "interface/montants.h"
+#include "interface/revelation_carte.h"
+#include "ouverture.h"
 #include "theme.h"
 
-#include <QVBoxLayout>
+#include <QBoxLayout>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QScrollArea>
 
-// Loading and failure views, and the drawn card; the reveal block and the rows come with the
-// card tab proper.
+#include <utility>
 
-OngletCarte::OngletCarte(Ouverture &ouverture, QWidget *parent) : QWidget(parent), m_ouverture(ouverture)
+namespace {
+
+constexpr int longueurCodeCarte = 4;
+
+const QString texteIndisponible = QStringLiteral("La carte n’a pas pu être chargée.");
+const QString texteGel = QStringLiteral(
+    "CARTE GELÉE — aucun paiement ne passera tant qu’elle n’est pas réactivée.");
+const QString texteCodePersonnel = QStringLiteral(
+    "Un code bancaire est strictement personnel : il ne se montre pas, et il ne s’écrit nulle part.");
+const QString texteSimulee = QStringLiteral(
+    "Cette carte est SIMULÉE. Elle n’existe pas, elle ne paie rien, et son code ne s’affiche jamais "
+    "dans l’application — il se consulte sur le site, dans l’espace familial. C’est une règle, pas "
+    "une limite technique.");
+
+// The limit and the spending come without a currency: plain fixed-point, not the amount format.
+QString fixe(double valeur)
+{
+    return QString::number(valeur, 'f', 2);
+}
+
+QWidget *avisGel(QWidget *parent)
+{
+    auto *conteneur = new QWidget(parent);
+    conteneur->setObjectName(QStringLiteral("avisGel"));
+    auto *marge = new QVBoxLayout(conteneur);
+    marge->setContentsMargins(0, 12, 0, 0);
+    auto *boite = new Boite(avecAlpha(Palette::rouge, 0.16), avecAlpha(Palette::rouge, 0.5), 12, conteneur);
+    boite->setObjectName(QStringLiteral("boiteGel"));
+    auto *ligne = new QHBoxLayout(boite);
+    ligne->setContentsMargins(12, 8, 12, 8);
+    ligne->setSpacing(8);
+    ligne->addWidget(iconeTexte(QStringLiteral("lock"), 18, Palette::rouge), 0, Qt::AlignVCenter);
+    auto *texte = new Libelle(texteGel, {.taille = 13, .poids = 700, .couleur = Palette::rouge});
+    texte->setObjectName(QStringLiteral("texteGel"));
+    ligne->addWidget(texte, 1);
+    marge->addWidget(boite);
+    return conteneur;
+}
+
+QWidget *boiteSimulee(QWidget *parent)
+{
+    auto *boite = new Boite(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 12, parent);
+    boite->setObjectName(QStringLiteral("boiteCarteSimulee"));
+    auto *disposition = new QVBoxLayout(boite);
+    disposition->setContentsMargins(14, 14, 14, 14);
+    disposition->addWidget(new Libelle(texteSimulee, {.taille = 13, .couleur = Palette::grisBleu, .hauteurLigne = 1.5}));
+    return boite;
+}
+
+bool memesLignes(const CarteBancaire &a, const CarteBancaire &b)
+{
+    return a.plafond == b.plafond && a.depense == b.depense && a.etat == b.etat;
+}
+
+} // namespace
+
+OngletCarte::OngletCarte(Ouverture &ouverture, QWidget *parent)
+    : QWidget(parent), m_ouverture(ouverture)
 {
     setObjectName(QStringLiteral("ongletCarte"));
-    auto *disposition = new QVBoxLayout(this);
-    disposition->setContentsMargins(16, 16, 16, 16);
+    m_disposition = new QVBoxLayout(this);
+    m_disposition->setContentsMargins(0, 0, 0, 0);
+}
+
+std::optional<QString> OngletCarte::numeroDe(const QJsonObject &reponse)
+{
+    const QJsonValue carte = reponse.value(QStringLiteral("carte"));
+    const QJsonObject source = carte.isUndefined() || carte.isNull() ? reponse : carteDe(carte);
+    return texte(source.value(QStringLiteral("numero")));
+}
+
+QCoro::Task<std::optional<QString>> OngletCarte::reveler(ClientVelmarin &client, QString code)
+{
+    const QJsonObject reponse = co_await client.revelerCarte(std::move(code));
+    co_return numeroDe(reponse);
 }
 
 void OngletCarte::definir(const std::optional<CarteBancaire> &carte, bool chargement)
 {
-    if (m_dessine && carte == m_carte && chargement == m_chargement)
-        return;
-    m_dessine = true;
-    m_carte = carte;
-    m_chargement = chargement;
-    vider();
-    auto *disposition = static_cast<QVBoxLayout *>(layout());
-    QWidget *vue = nullptr;
     if (carte) {
-        vue = new CarteBancaireDessinee(*carte, this);
-        disposition->addWidget(vue);
-        disposition->addStretch(1);
-    } else if (chargement) {
-        vue = new AnneauDeProgression(36, 4, QColor::fromRgba(Palette::or_), this);
-        disposition->addWidget(vue, 0, Qt::AlignCenter);
+        montrer(Vue::carte);
+        actualiserListe(*carte);
     } else {
-        vue = new Vide(QStringLiteral("La carte n’a pas pu être chargée."), {}, this);
-        disposition->addWidget(vue);
+        montrer(chargement ? Vue::attente : Vue::vide);
     }
-    vue->show();
 }
 
-void OngletCarte::vider()
+// A change of view replaces the content, and with the list goes the reveal block: a number
+// shown is gone once the card is no longer on screen.
+void OngletCarte::montrer(Vue vue)
 {
-    while (QLayoutItem *element = layout()->takeAt(0)) {
+    if (vue == m_vue)
+        return;
+    m_vue = vue;
+    delete std::exchange(m_contenu, nullptr);
+    m_carteDesLignes.reset();
+    switch (vue) {
+    case Vue::aucune:
+        return;
+    case Vue::attente: {
+        m_contenu = new QWidget(this);
+        m_contenu->setObjectName(QStringLiteral("attenteCarte"));
+        auto *centre = new QVBoxLayout(m_contenu);
+        centre->addWidget(new AnneauDeProgression(40, 4, QColor::fromRgba(Palette::or_), m_contenu), 0, Qt::AlignCenter);
+        break;
+    }
+    case Vue::vide:
+        m_contenu = new Vide(texteIndisponible, {}, this);
+        m_contenu->setObjectName(QStringLiteral("carteIndisponible"));
+        break;
+    case Vue::carte:
+        m_contenu = liste();
+        break;
+    }
+    m_disposition->addWidget(m_contenu);
+}
+
+QWidget *OngletCarte::liste()
+{
+    auto *defilement = new QScrollArea(this);
+    defilement->setObjectName(QStringLiteral("listeCarte"));
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setWidgetResizable(true);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *colonne = new QWidget;
+    colonne->setAutoFillBackground(false);
+    auto *disposition = new QVBoxLayout(colonne);
+    disposition->setContentsMargins(16, 16, 16, 24);
+    disposition->setSpacing(0);
+
+    m_carte = new CarteBancaireDessinee(CarteBancaire{}, colonne);
+    m_carte->setObjectName(QStringLiteral("carteDessinee"));
+    disposition->addWidget(m_carte.data());
+    m_avisGel = avisGel(colonne);
+    disposition->addWidget(m_avisGel.data());
+    disposition->addSpacing(28);
+    auto *rappel = new Libelle(texteCodePersonnel, {.taille = 12.5, .couleur = Palette::grisBleuAttenue, .hauteurLigne = 1.5});
+    rappel->setObjectName(QStringLiteral("rappelCodePersonnel"));
+    disposition->addWidget(rappel);
+    disposition->addSpacing(16);
+
+    ClientVelmarin &client = m_ouverture.client();
+    m_bloc = new BlocRevelationCarte(
+        [&client](QString code) { return reveler(client, std::move(code)); }, longueurCodeCarte, colonne);
+    disposition->addWidget(m_bloc.data());
+
+    m_lignes = new QWidget(colonne);
+    m_lignes->setObjectName(QStringLiteral("lignesCarte"));
+    auto *lignes = new QVBoxLayout(m_lignes);
+    lignes->setContentsMargins(0, 18, 0, 0);
+    lignes->setSpacing(0);
+    disposition->addWidget(m_lignes.data());
+    disposition->addSpacing(16);
+    disposition->addWidget(boiteSimulee(colonne));
+    disposition->addStretch(1);
+
+    defilement->setWidget(colonne);
+    defilement->viewport()->setAutoFillBackground(false);
+    return defilement;
+}
+
+void OngletCarte::actualiserListe(const CarteBancaire &carte)
+{
+    m_carte->setCarte(carte);
+    m_avisGel->setVisible(carte.gelee());
+    actualiserLignes(carte);
+}
+
+void OngletCarte::actualiserLignes(const CarteBancaire &carte)
+{
+    if (m_carteDesLignes && memesLignes(*m_carteDesLignes, carte))
+        return;
+    m_carteDesLignes = carte;
+    auto *disposition = static_cast<QVBoxLayout *>(m_lignes->layout());
+    while (QLayoutItem *element = disposition->takeAt(0)) {
         delete element->widget();
         delete element;
     }
+    if (carte.plafond)
+        disposition->addWidget(new LigneSimple(QStringLiteral("Plafond"), fixe(*carte.plafond), m_lignes));
+    if (carte.depense)
+        disposition->addWidget(new LigneSimple(QStringLiteral("Dépensé sur la période"), fixe(*carte.depense), m_lignes));
+    if (carte.etat)
+        disposition->addWidget(new LigneSimple(QStringLiteral("État"), *carte.etat, m_lignes));
 }
