@@ -94,6 +94,7 @@ private:
             }
             m_espace = new EspaceConnecte(m_ouverture, this);
             m_colonne->addWidget(m_espace);
+            m_espace->show();
             return;
         }
         delete m_espace;
@@ -101,6 +102,7 @@ private:
             m_codeEspace = new QLabel(QStringLiteral("Code de l’espace"), this);
             m_codeEspace->setObjectName(QStringLiteral("ecranCodeEspace"));
             m_colonne->addWidget(m_codeEspace);
+            m_codeEspace->show();
         }
     }
 
@@ -155,7 +157,7 @@ struct Famille
     {
         ouvrir();
         choisirOnglet(EspaceConnecte::carte);
-        QTRY_VERIFY(vue() != QStringLiteral("anneau"));
+        QTRY_VERIFY(vue() == QStringLiteral("donnees") || vue() == QStringLiteral("vide"));
         choisirOnglet(EspaceConnecte::session);
     }
 
@@ -197,15 +199,19 @@ struct Famille
         return false;
     }
 
-    // What the tab shows: its ring, its failure (or empty) view, or its data.
+    // What the tab shows: its ring, its failure (or empty) view, its data, or nothing yet.
     QString vue() const
     {
         if (anneauVisible())
             return QStringLiteral("anneau");
+        const auto enfants = onglet()->findChildren<QWidget *>();
         for (const auto *vide : onglet()->findChildren<Vide *>())
             if (vide->isVisible())
                 return QStringLiteral("vide");
-        return QStringLiteral("donnees");
+        for (const auto *enfant : enfants)
+            if (enfant->isVisible())
+                return QStringLiteral("donnees");
+        return QStringLiteral("rien");
     }
 
     QString vueDe(int index)
@@ -417,7 +423,7 @@ void TestEcranEspace::sourceEchoueeRemplaceLesDonnees()
     f.actualiser();
 
     QTRY_COMPARE(f.bandeau(), std::optional<QString>("Ma carte : Carte en maintenance."));
-    QCOMPARE(f.vue(), "vide");
+    QTRY_COMPARE(f.vue(), "vide");
     QCOMPARE(f.carteAffichee(), std::nullopt);
     QCOMPARE(f.prenom(), QStringLiteral("Claire-Marie"));
 
@@ -454,7 +460,7 @@ void TestEcranEspace::chargementsQuiSeChevauchent()
     f.site->route("GET", "/api/carte").ensuite().statut(200).corps(reponseCarteDe("Lente")).delai(400ms)
         .ensuite().statut(503).corps(motif("Carte en maintenance."));
     f.actualiser();
-    QCOMPARE(f.vue(), "anneau"); // loading, and no card yet
+    QTRY_COMPARE(f.vue(), "anneau"); // loading, and no card yet
     QTRY_COMPARE(f.site->requetes("/api/carte").size(), 2);
     f.actualiser();
     QTRY_COMPARE(f.site->requetes("/api/carte").size(), 3);
