@@ -116,7 +116,8 @@ private:
 struct Famille
 {
     std::unique_ptr<SiteDeTest> site = std::make_unique<SiteDeTest>();
-    ClientDeTest client{site->adresse()};
+    // No test here waits for a time limit: generous ones keep a busy machine from failing a load.
+    ClientDeTest client{site->adresse(), DelaisClient{.connexion = 5s, .echelle = 0.2}};
     Ouverture ouverture{*client};
     std::unique_ptr<Fenetre> fenetre;
 
@@ -625,9 +626,11 @@ void TestEcranEspace::deconnexionAnnulee()
     QVERIFY(dialogue);
     QTRY_VERIFY(dialogue->isVisible());
     QCOMPARE(dialogue->windowTitle(), QStringLiteral("Se déconnecter ?"));
-    QCOMPARE(dialogue->findChild<Libelle *>("texteDialogue")->texte(),
-             QStringLiteral("La session sera fermée sur le serveur, et cet appareil oubliera le code de votre "
-                            "espace. Vous devrez le ressaisir."));
+    const Libelle *texte = dialogue->findChild<Libelle *>("texteDialogue");
+    QCOMPARE(texte->texte(), QStringLiteral("La session sera fermée sur le serveur, et cet appareil oubliera le "
+                                            "code de votre espace. Vous devrez le ressaisir."));
+    // The wrapped text gets all the height it needs.
+    QVERIFY(texte->height() >= texte->heightForWidth(texte->width()));
     if (parAnnuler)
         QTest::mouseClick(dialogue->findChild<QPushButton *>("boutonAnnuler"), Qt::LeftButton);
     else

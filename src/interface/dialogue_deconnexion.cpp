@@ -50,6 +50,8 @@ private:
     std::shared_ptr<Etat> m_etat = std::make_shared<Etat>();
 };
 
+constexpr int largeurPreferee = 400;
+
 } // namespace
 
 DialogueDeconnexion::DialogueDeconnexion(QWidget *parent) : QDialog(parent)
@@ -57,8 +59,6 @@ DialogueDeconnexion::DialogueDeconnexion(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("dialogueDeconnexion"));
     setWindowTitle(QStringLiteral("Se déconnecter ?"));
     setModal(true);
-    setMinimumWidth(280);
-    setMaximumWidth(560);
 
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 24, 24, 20);
@@ -91,6 +91,12 @@ DialogueDeconnexion::DialogueDeconnexion(QWidget *parent) : QDialog(parent)
     colonne->addLayout(actions);
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirmer, &QPushButton::clicked, this, &QDialog::accept);
+
+    // A top-level window takes its layout's minimum height, which knows nothing of wrapped
+    // text: size it for its width, between the usual 280 and 560 pixels of a dialog.
+    const int largeurParent = parent ? parent->window()->width() - 48 : largeurPreferee;
+    const int largeur = qBound(280, qMin(largeurParent, largeurPreferee), 560);
+    setFixedSize(largeur, colonne->totalHeightForWidth(largeur));
 }
 
 QCoro::Task<bool> confirmerDeconnexion(QWidget *parent)
