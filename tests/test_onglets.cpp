@@ -131,6 +131,7 @@ private slots:
     void sessionMiseAJourEconome();
     void tireePourActualiser_data();
     void tireePourActualiser();
+    void tireeSansChargement();
 
     void marcheLignes_data();
     void marcheLignes();
@@ -442,6 +443,23 @@ void TestOnglets::tireePourActualiser()
     QVERIFY(!anneau->isVisible());
 }
 
+// A pull that starts no load (nobody listening) must not leave the ring turning for ever.
+void TestOnglets::tireeSansChargement()
+{
+    Fenetre fenetre;
+    auto *onglet = fenetre.montrer(new OngletSession, QSize(480, 400));
+    QVERIFY(onglet);
+    onglet->definir(reponseComplete(), std::nullopt, false);
+    auto *page = onglet->findChild<QScrollArea *>(QStringLiteral("tableauSession"));
+    QSignalSpy actualisations(onglet, &OngletSession::actualiser);
+    tirer(page->viewport(), 200);
+    QCOMPARE(actualisations.size(), 1);
+    QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("anneauActualisation"))->isVisible());
+    // The gesture works again afterwards.
+    tirer(page->viewport(), 200);
+    QCOMPARE(actualisations.size(), 2);
+}
+
 // ---- Market tab ----
 
 void TestOnglets::marcheLignes_data()
@@ -469,6 +487,9 @@ void TestOnglets::marcheLignes_data()
     QTest::newRow("variation minime negative")
         << QByteArray(R"({"symbole": "ABC", "nom": "A", "prix": 1, "variation": -0.001})") << "A" << "ABC" << "1.00"
         << "-0.00 %" << "arrow_drop_down" << Palette::rouge;
+    QTest::newRow("ni prix ni variation lisibles")
+        << QByteArray(R"({"symbole": "ABC", "nom": "A", "prix": "Infinity", "variation": "NaN"})") << "A" << "ABC" << "—"
+        << "—" << "remove" << Palette::grisBleuAttenue;
 }
 
 void TestOnglets::marcheLignes()

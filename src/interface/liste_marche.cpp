@@ -10,10 +10,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr QRgb vert = 0xFF10B981;
 constexpr int margeCote = 16;
 constexpr int margeHaut = 16;
 constexpr int margeBas = 24;
@@ -63,12 +63,14 @@ int disposerAvis(QTextLayout &disposition, const QFont &police, int largeur)
 
 QString variationEcrite(double variation)
 {
+    // A variation that is not a finite number (the reader lets "NaN" through) is only a dash.
+    if (!std::isfinite(variation))
+        return QStringLiteral("—");
     if (variation > 0)
         return QStringLiteral("+") + fixe(variation, 2) + QStringLiteral(" %");
     if (variation < 0)
         return fixe(variation, 2) + QStringLiteral(" %");
-    // Zero, and a value that is not a number, which the dash writes as "—".
-    return variation == 0 ? QStringLiteral("+0.00 %") : fixe(variation, 2) + QStringLiteral(" %");
+    return QStringLiteral("+0.00 %");
 }
 
 } // namespace
@@ -132,7 +134,7 @@ QVariant ModeleMarche::donneeInstrument(const Instrument &instrument, int role) 
     case RoleCouleurVariation:
         if (!instrument.variation)
             return {};
-        return QColor::fromRgba(*instrument.variation > 0   ? vert
+        return QColor::fromRgba(*instrument.variation > 0   ? vertGain
                                 : *instrument.variation < 0 ? Palette::rouge
                                                             : Palette::grisBleuAttenue);
     case RoleIconeVariation:

@@ -3,6 +3,7 @@
 // The amount format and the small figure pieces the tabs of the connected space are built
 // from. The pieces hold no state: each is drawn from the values it was built with.
 
+#include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QString>
@@ -10,6 +11,9 @@
 
 #include <functional>
 #include <optional>
+
+// Gain or granted: the one colour of the tabs that the theme's palette does not hold.
+inline constexpr QRgb vertGain = 0xFF10B981;
 
 // Money: "1 234,50 €" or "1 235 FCFA" (devise "XAF", blanks and case ignored; every other code
 // is written as euros), groups joined by U+202F, a U+2212 minus decided before rounding.

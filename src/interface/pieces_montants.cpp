@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr QRgb vert = 0xFF10B981;
-constexpr QRgb chiffreNeutre = 0xFFE9EEF7;
-
 QVBoxLayout *colonneSansMarge(QWidget *parent, QMargins marges = {})
 {
     auto *colonne = new QVBoxLayout(parent);
@@ -128,7 +125,7 @@ Chiffre::Chiffre(const QString &intitule, double montant, const QString &devise,
     : QWidget(parent)
 {
     // The colour follows the rate, not the amount: a card without a rate stays neutral.
-    const QRgb couleur = !taux ? chiffreNeutre : *taux >= 0 ? vert : Palette::rouge;
+    const QRgb couleur = !taux ? Palette::blancCasse : *taux >= 0 ? vertGain : Palette::rouge;
     auto *carte = nouvelleCarte(this);
     auto *colonne = colonneSansMarge(carte, QMargins(14, 14, 14, 14));
     colonne->addWidget(libelleNomme(QStringLiteral("intituleChiffre"), intitule,
@@ -191,7 +188,7 @@ LigneDroit::LigneDroit(const QString &intitule, bool accorde, std::optional<QStr
     ligne->setContentsMargins(0, 6, 0, 6);
     ligne->setSpacing(0);
     auto *icone = iconeTexte(accorde ? QStringLiteral("check_circle_outline") : QStringLiteral("remove_circle_outline"),
-                             19, accorde ? vert : Palette::grisBleuAttenue, this);
+                             19, accorde ? vertGain : Palette::grisBleuAttenue, this);
     icone->setObjectName(QStringLiteral("iconeDroit"));
     icone->setAccessibleName(accorde ? QStringLiteral("Accordé") : QStringLiteral("Non accordé"));
     ligne->addWidget(icone, 0, Qt::AlignTop);

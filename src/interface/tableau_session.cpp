@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr QRgb vert = 0xFF10B981;
-
 // The first member when it is given and not null, else the second one.
 QJsonValue premierDonne(const QJsonObject &objet, QStringView premier, QStringView second)
 {
@@ -83,7 +81,7 @@ LignePosition::LignePosition(const QJsonObject &position, const QString &devise,
         const double gain = decimal(latente);
         // A gain carries no "+": only a loss is marked, by the amount format's own minus.
         droite->addWidget(libelleChiffre(QStringLiteral("plusValuePosition"), montant(devise, gain),
-                                         {.taille = 12.5, .couleur = gain >= 0 ? vert : Palette::rouge,
+                                         {.taille = 12.5, .couleur = gain >= 0 ? vertGain : Palette::rouge,
                                           .alignement = Qt::AlignRight}),
                           0, Qt::AlignRight);
     }
