@@ -276,7 +276,7 @@ void TestOngletCarte::numeroLu()
 {
     QFETCH(QString, reponse);
     QFETCH(QString, numero);
-    const std::optional<QString> lu = OngletCarte::numeroDe(objetDe(reponse.toUtf8()));
+    const std::optional<QString> lu = numeroDeLaReponse(objetDe(reponse.toUtf8()));
     QCOMPARE(lu.value_or(QString()), numero);
     QCOMPARE(lu.has_value(), !numero.isEmpty());
 }

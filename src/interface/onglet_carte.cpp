@@ -81,17 +81,17 @@ OngletCarte::OngletCarte(Ouverture &ouverture, QWidget *parent)
     m_disposition->setContentsMargins(0, 0, 0, 0);
 }
 
-std::optional<QString> OngletCarte::numeroDe(const QJsonObject &reponse)
+std::optional<QString> numeroDeLaReponse(const QJsonObject &reponse)
 {
     const QJsonValue carte = reponse.value(QStringLiteral("carte"));
     const QJsonObject source = carte.isUndefined() || carte.isNull() ? reponse : carteDe(carte);
     return texte(source.value(QStringLiteral("numero")));
 }
 
-QCoro::Task<std::optional<QString>> OngletCarte::reveler(ClientVelmarin &client, QString code)
+QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, QString code)
 {
     const QJsonObject reponse = co_await client.revelerCarte(std::move(code));
-    co_return numeroDe(reponse);
+    co_return numeroDeLaReponse(reponse);
 }
 
 void OngletCarte::definir(const std::optional<CarteBancaire> &carte, bool chargement)
@@ -156,7 +156,7 @@ QWidget *OngletCarte::liste()
 
     ClientVelmarin &client = m_ouverture.client();
     m_bloc = new BlocRevelationCarte(
-        [&client](QString code) { return reveler(client, std::move(code)); }, longueurCodeCarte, colonne);
+        [&client](QString code) { return revelerNumero(client, std::move(code)); }, longueurCodeCarte, colonne);
     disposition->addWidget(m_bloc.data());
 
     m_lignes = new QWidget(colonne);

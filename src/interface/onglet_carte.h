@@ -17,6 +17,14 @@ class Ouverture;
 class QJsonObject;
 class QVBoxLayout;
 
+// The full number in an answer of "/api/carte/reveler": "numero" of its "carte" member when that
+// member is there and not null, else "numero" of the answer itself.
+std::optional<QString> numeroDeLaReponse(const QJsonObject &reponse);
+
+// The reveal operation the card tab gives its reveal block: sends the card's code through the
+// client and reads the full number; an ErreurApi goes to the caller.
+QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, QString code);
+
 // The third tab of the connected space: the drawn card, the frozen notice, the guarded reveal
 // of the full number, the limit, spending and state, and the reminders that the card is
 // simulated. The frame calls definir() at every redraw; the reveal block survives those
@@ -29,12 +37,6 @@ public:
     explicit OngletCarte(Ouverture &ouverture, QWidget *parent = nullptr);
 
     void definir(const std::optional<CarteBancaire> &carte, bool chargement);
-
-    // The full number in an answer of "/api/carte/reveler": "numero" of its "carte" member when
-    // that member is there and not null, else "numero" of the answer itself.
-    static std::optional<QString> numeroDe(const QJsonObject &reponse);
-    // Sends the card's code and reads the full number; an ErreurApi goes to the caller.
-    static QCoro::Task<std::optional<QString>> reveler(ClientVelmarin &client, QString code);
 
 private:
     enum class Vue { aucune, attente, vide, carte };
