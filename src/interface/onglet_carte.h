@@ -12,7 +12,6 @@
 class BlocRevelationCarte;
 class CarteBancaireDessinee;
 class ClientVelmarin;
-class Libelle;
 class Ouverture;
 class QJsonObject;
 class QVBoxLayout;
