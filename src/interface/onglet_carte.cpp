@@ -5,6 +5,7 @@
 #include "interface/carte_bancaire.h"
 #include "interface/elements_communs.h"
 #include "interface/montants.h"
+#include "interface/page_onglet.h"
 #include "interface/revelation_carte.h"
 #include "ouverture.h"
 #include "theme.h"
@@ -80,17 +81,17 @@ OngletCarte::OngletCarte(Ouverture &ouverture, QWidget *parent)
     m_disposition->setContentsMargins(0, 0, 0, 0);
 }
 
-std::optional<QString> OngletCarte::numeroDe(const QJsonObject &reponse)
+std::optional<QString> numeroDeLaReponse(const QJsonObject &reponse)
 {
     const QJsonValue carte = reponse.value(QStringLiteral("carte"));
     const QJsonObject source = carte.isUndefined() || carte.isNull() ? reponse : carteDe(carte);
     return texte(source.value(QStringLiteral("numero")));
 }
 
-QCoro::Task<std::optional<QString>> OngletCarte::reveler(ClientVelmarin &client, QString code)
+QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, QString code)
 {
     const QJsonObject reponse = co_await client.revelerCarte(std::move(code));
-    co_return numeroDe(reponse);
+    co_return numeroDeLaReponse(reponse);
 }
 
 void OngletCarte::definir(const std::optional<CarteBancaire> &carte, bool chargement)
@@ -119,7 +120,7 @@ void OngletCarte::montrer(Vue vue)
         m_contenu = new QWidget(this);
         m_contenu->setObjectName(QStringLiteral("attenteCarte"));
         auto *centre = new QVBoxLayout(m_contenu);
-        centre->addWidget(new AnneauDeProgression(40, 4, QColor::fromRgba(Palette::or_), m_contenu), 0, Qt::AlignCenter);
+        centre->addWidget(new AnneauDeProgression(36, 4, QColor::fromRgba(Palette::or_), m_contenu), 0, Qt::AlignCenter);
         break;
     }
     case Vue::vide:
@@ -131,20 +132,16 @@ void OngletCarte::montrer(Vue vue)
         break;
     }
     m_disposition->addWidget(m_contenu);
+    // At once: a layout would show it only on the next pass of the event loop.
+    m_contenu->show();
 }
 
 QWidget *OngletCarte::liste()
 {
-    auto *defilement = new QScrollArea(this);
+    QScrollArea *defilement = nouvellePageDefilante(this);
     defilement->setObjectName(QStringLiteral("listeCarte"));
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidgetResizable(true);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *colonne = new QWidget;
-    colonne->setAutoFillBackground(false);
-    auto *disposition = new QVBoxLayout(colonne);
-    disposition->setContentsMargins(16, 16, 16, 24);
-    disposition->setSpacing(0);
+    QVBoxLayout *disposition = nullptr;
+    QWidget *colonne = nouvelleColonne(&disposition);
 
     m_carte = new CarteBancaireDessinee(CarteBancaire{}, colonne);
     m_carte->setObjectName(QStringLiteral("carteDessinee"));
@@ -159,7 +156,7 @@ QWidget *OngletCarte::liste()
 
     ClientVelmarin &client = m_ouverture.client();
     m_bloc = new BlocRevelationCarte(
-        [&client](QString code) { return reveler(client, std::move(code)); }, longueurCodeCarte, colonne);
+        [&client](QString code) { return revelerNumero(client, std::move(code)); }, longueurCodeCarte, colonne);
     disposition->addWidget(m_bloc.data());
 
     m_lignes = new QWidget(colonne);
@@ -173,7 +170,6 @@ QWidget *OngletCarte::liste()
     disposition->addStretch(1);
 
     defilement->setWidget(colonne);
-    defilement->viewport()->setAutoFillBackground(false);
     return defilement;
 }
 
@@ -194,10 +190,15 @@ void OngletCarte::actualiserLignes(const CarteBancaire &carte)
         delete element->widget();
         delete element;
     }
+    const auto ajouter = [&](const QString &intitule, const QString &contenu) {
+        auto *ligne = new LigneSimple(intitule, contenu, m_lignes);
+        disposition->addWidget(ligne);
+        ligne->show();
+    };
     if (carte.plafond)
-        disposition->addWidget(new LigneSimple(QStringLiteral("Plafond"), fixe(*carte.plafond), m_lignes));
+        ajouter(QStringLiteral("Plafond"), fixe(*carte.plafond));
     if (carte.depense)
-        disposition->addWidget(new LigneSimple(QStringLiteral("Dépensé sur la période"), fixe(*carte.depense), m_lignes));
+        ajouter(QStringLiteral("Dépensé sur la période"), fixe(*carte.depense));
     if (carte.etat)
-        disposition->addWidget(new LigneSimple(QStringLiteral("État"), *carte.etat, m_lignes));
+        ajouter(QStringLiteral("État"), *carte.etat);
 }

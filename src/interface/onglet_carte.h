@@ -12,10 +12,17 @@
 class BlocRevelationCarte;
 class CarteBancaireDessinee;
 class ClientVelmarin;
-class Libelle;
 class Ouverture;
 class QJsonObject;
 class QVBoxLayout;
+
+// The full number in an answer of "/api/carte/reveler": "numero" of its "carte" member when that
+// member is there and not null, else "numero" of the answer itself.
+std::optional<QString> numeroDeLaReponse(const QJsonObject &reponse);
+
+// The reveal operation the card tab gives its reveal block: sends the card's code through the
+// client and reads the full number; an ErreurApi goes to the caller.
+QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, QString code);
 
 // The third tab of the connected space: the drawn card, the frozen notice, the guarded reveal
 // of the full number, the limit, spending and state, and the reminders that the card is
@@ -29,12 +36,6 @@ public:
     explicit OngletCarte(Ouverture &ouverture, QWidget *parent = nullptr);
 
     void definir(const std::optional<CarteBancaire> &carte, bool chargement);
-
-    // The full number in an answer of "/api/carte/reveler": "numero" of its "carte" member when
-    // that member is there and not null, else "numero" of the answer itself.
-    static std::optional<QString> numeroDe(const QJsonObject &reponse);
-    // Sends the card's code and reads the full number; an ErreurApi goes to the caller.
-    static QCoro::Task<std::optional<QString>> reveler(ClientVelmarin &client, QString code);
 
 private:
     enum class Vue { aucune, attente, vide, carte };

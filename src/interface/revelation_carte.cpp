@@ -540,12 +540,13 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     auto *ligne = new QHBoxLayout(cadre);
     ligne->setContentsMargins(16, 14, 16, 14);
     ligne->setSpacing(16);
-    auto *colonne = sansMarges(new QVBoxLayout);
+    auto *textes = new QWidget(cadre);
+    auto *colonne = sansMarges(new QVBoxLayout(textes));
     colonne->addWidget(new Libelle(texteLegende, {.taille = 11, .poids = 700, .couleur = Palette::or_, .espacement = 1.4}));
     colonne->addSpacing(6);
 
     // Plain text, no interaction: nothing to select, no context menu, nothing to copy.
-    auto *numero = new QLabel(cadre);
+    auto *numero = new QLabel(textes);
     numero->setObjectName(QStringLiteral("numeroComplet"));
     numero->setTextFormat(Qt::PlainText);
     numero->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -559,8 +560,8 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     colonne->addWidget(numero);
     colonne->addSpacing(4);
     colonne->addWidget(new Libelle(texteBientotVoile, {.taille = 12.5, .couleur = Palette::grisBleuAttenue}));
-    colonne->addStretch(1);
-    ligne->addLayout(colonne, 1);
+    // The texts take the free width and sit centred against the taller tube.
+    ligne->addWidget(textes, 1, Qt::AlignVCenter);
 
     m_tubeDessine = new TubeQuiSeVide(1.0, cadre);
     m_tubeDessine->setObjectName(QStringLiteral("tubeRevelation"));
