@@ -3,6 +3,7 @@
 #include "interface/anneau_progression.h"
 #include "interface/cadre_ouverture.h"
 #include "interface/elements_communs.h"
+#include "interface/ecran_espace.h"
 #include "interface/ecrans_ouverture.h"
 #include "taches.h"
 #include "theme.h"
@@ -16,45 +17,12 @@
 
 namespace {
 
-QString nomEtape(EtapeOuverture etape)
-{
-    switch (etape) {
-    case EtapeOuverture::verifierVersion: return QStringLiteral("verifierVersion");
-    case EtapeOuverture::codeEspace: return QStringLiteral("codeEspace");
-    case EtapeOuverture::choixMembre: return QStringLiteral("choixMembre");
-    case EtapeOuverture::codePersonnel: return QStringLiteral("codePersonnel");
-    case EtapeOuverture::ouvert: return QStringLiteral("ouvert");
-    case EtapeOuverture::bloque: return QStringLiteral("bloque");
-    }
-    return {};
-}
-
 static_assert(std::size_t(EtapeOuverture::bloque) + 1 == std::tuple_size_v<TableDesEcrans>,
               "one factory per step");
 
 std::size_t indice(EtapeOuverture etape)
 {
     return static_cast<std::size_t>(etape);
-}
-
-// Stands for a step whose screen is not part of the program yet: the step's name, centred.
-class EcranProvisoire : public EcranOuverture
-{
-public:
-    explicit EcranProvisoire(EtapeOuverture etape)
-    {
-        setObjectName(QStringLiteral("ecranProvisoire"));
-        auto *disposition = new QVBoxLayout(this);
-        auto *nom = new Libelle(nomEtape(etape), {.taille = 15, .couleur = Palette::grisBleu,
-                                                  .alignement = Qt::AlignHCenter});
-        nom->setObjectName(QStringLiteral("nomEtape"));
-        disposition->addWidget(nom, 0, Qt::AlignCenter);
-    }
-};
-
-FabriqueEcran provisoire(EtapeOuverture etape)
-{
-    return [etape](Ouverture &) { return new EcranProvisoire(etape); };
 }
 
 } // namespace
@@ -68,7 +36,7 @@ TableDesEcrans tableDesEcrans(std::chrono::milliseconds delaiAvantContinuer)
     table[indice(EtapeOuverture::codeEspace)] = [](Ouverture &o) { return new EcranCodeEspace(o); };
     table[indice(EtapeOuverture::choixMembre)] = [](Ouverture &o) { return new EcranChoixMembre(o); };
     table[indice(EtapeOuverture::codePersonnel)] = [](Ouverture &o) { return new EcranCodePersonnel(o); };
-    table[indice(EtapeOuverture::ouvert)] = provisoire(EtapeOuverture::ouvert);
+    table[indice(EtapeOuverture::ouvert)] = [](Ouverture &o) { return new EspaceConnecte(o); };
     table[indice(EtapeOuverture::bloque)] = [](Ouverture &o) { return new EcranMiseAJourImposee(o); };
     return table;
 }
@@ -111,8 +79,7 @@ void Racine::afficher(EtapeOuverture etape)
     }
     m_etape = etape;
     const FabriqueEcran &fabrique = m_table[indice(etape)];
-    EcranOuverture *ecran = fabrique ? fabrique(m_ouverture) : nullptr;
-    m_ecran = ecran ? ecran : new EcranProvisoire(etape);
+    m_ecran = fabrique(m_ouverture);
     m_disposition->addWidget(m_ecran);
     // The layout alone would show it one pass of the event loop later.
     if (isVisible())

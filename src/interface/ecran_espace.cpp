@@ -120,7 +120,7 @@ const QList<DestinationNavigation> &destinations()
 } // namespace
 
 EspaceConnecte::EspaceConnecte(Ouverture &ouverture, QWidget *parent)
-    : QWidget(parent), m_ouverture(ouverture)
+    : EcranOuverture(parent), m_ouverture(ouverture)
 {
     setObjectName(QStringLiteral("espaceConnecte"));
     setAutoFillBackground(true);

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include "interface/ecran_ouverture_base.h"
+
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -25,7 +27,7 @@ class QVBoxLayout;
 // Children: "barreApplication" (header), "marqueEntete" ("VELMARIN"), "prenomEntete",
 // "boutonActualiser", "zoneBandeau" holding the "bandeauErreur" when there is an error, the
 // tab ("ongletSession", "ongletMarche", "ongletCarte", "ongletProfil"), "barreNavigation".
-class EspaceConnecte : public QWidget
+class EspaceConnecte : public EcranOuverture
 {
     Q_OBJECT
 public:
@@ -33,7 +35,7 @@ public:
 
     // Draws again from the opening state; the root calls it on every notification that keeps
     // the step at `ouvert`.
-    void rafraichir();
+    void rafraichir() override;
 
     enum Onglet { session = 0, marche = 1, carte = 2, profil = 3 };
 
