@@ -7,6 +7,7 @@
 #include "interface/onglet_marche.h"
 #include "interface/onglet_profil.h"
 #include "interface/onglet_session.h"
+#include "interface/page_onglet.h"
 #include "interface/tableau_session.h"
 #include "json_tests.h"
 #include "ouverture.h"
@@ -130,6 +131,7 @@ private slots:
     void sessionMiseAJourEconome();
     void tireePourActualiser_data();
     void tireePourActualiser();
+    void tireeSansChargement();
 
     void marcheLignes_data();
     void marcheLignes();
@@ -144,6 +146,9 @@ private slots:
     void profilVersions_data();
     void profilVersions();
     void profilSortir();
+
+    void dispositions_data();
+    void dispositions();
 };
 
 void TestOnglets::initTestCase()
@@ -438,6 +443,23 @@ void TestOnglets::tireePourActualiser()
     QVERIFY(!anneau->isVisible());
 }
 
+// A pull that starts no load (nobody listening) must not leave the ring turning for ever.
+void TestOnglets::tireeSansChargement()
+{
+    Fenetre fenetre;
+    auto *onglet = fenetre.montrer(new OngletSession, QSize(480, 400));
+    QVERIFY(onglet);
+    onglet->definir(reponseComplete(), std::nullopt, false);
+    auto *page = onglet->findChild<QScrollArea *>(QStringLiteral("tableauSession"));
+    QSignalSpy actualisations(onglet, &OngletSession::actualiser);
+    tirer(page->viewport(), 200);
+    QCOMPARE(actualisations.size(), 1);
+    QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("anneauActualisation"))->isVisible());
+    // The gesture works again afterwards.
+    tirer(page->viewport(), 200);
+    QCOMPARE(actualisations.size(), 2);
+}
+
 // ---- Market tab ----
 
 void TestOnglets::marcheLignes_data()
@@ -465,6 +487,9 @@ void TestOnglets::marcheLignes_data()
     QTest::newRow("variation minime negative")
         << QByteArray(R"({"symbole": "ABC", "nom": "A", "prix": 1, "variation": -0.001})") << "A" << "ABC" << "1.00"
         << "-0.00 %" << "arrow_drop_down" << Palette::rouge;
+    QTest::newRow("ni prix ni variation lisibles")
+        << QByteArray(R"({"symbole": "ABC", "nom": "A", "prix": "Infinity", "variation": "NaN"})") << "A" << "ABC" << "—"
+        << "—" << "remove" << Palette::grisBleuAttenue;
 }
 
 void TestOnglets::marcheLignes()
@@ -783,6 +808,78 @@ void TestOnglets::profilSortir()
     VERIFIER_COULEUR(pixels.pixel(pixels.width() / 2, 6), Palette::marineProfond, 3);
     QTest::mouseClick(bouton, Qt::LeftButton);
     QCOMPARE(sorties.size(), 1);
+}
+
+// ---- Every tab at a narrow and a wide window ----
+
+void TestOnglets::dispositions_data()
+{
+    QTest::addColumn<QString>("onglet");
+    QTest::addColumn<QSize>("taille");
+    for (const char *onglet : {"session", "marche", "profil"}) {
+        QTest::addRow("%s 480x820", onglet) << QString::fromLatin1(onglet) << QSize(480, 820);
+        QTest::addRow("%s 1024x768", onglet) << QString::fromLatin1(onglet) << QSize(1024, 768);
+    }
+    QTest::newRow("session en echec") << "session-echec" << QSize(480, 820);
+    QTest::newRow("session qui se recharge") << "session-tiree" << QSize(480, 820);
+}
+
+// Every text lies inside the window and got the height its wrapped lines need. With
+// VELMARIN_CAPTURES naming a directory, the window is also saved there as a PNG to look at.
+void TestOnglets::dispositions()
+{
+    QFETCH(QString, onglet);
+    QFETCH(QSize, taille);
+
+    OuvertureDeTest contexte;
+    contexte.demarrer(objetDe(R"({"version": "5.1.0", "reference": "ref-2024-06", "mise_a_jour": {
+        "nature": "correctif", "motif": "Corrige l’affichage des montants en francs CFA."}})"));
+    Fenetre fenetre;
+    QWidget *ecran = nullptr;
+    if (onglet.startsWith(QLatin1String("session"))) {
+        auto *session = new OngletSession;
+        if (onglet.endsWith(QLatin1String("echec")))
+            session->definir(std::nullopt, std::nullopt, false);
+        else
+            session->definir(reponseComplete(), profilEn(onglet == QLatin1String("session") ? "EUR" : "XAF"), false);
+        ecran = session;
+    } else if (onglet == QLatin1String("marche")) {
+        auto *marche = new OngletMarche;
+        marche->definir(instrumentsDe(R"([
+            {"symbole": "VLM", "nom": "Velmarin Énergie", "secteur": "Énergie", "prix": 1234.5, "variation": 1.5},
+            {"symbole": "ABC", "nom": "Abricots & Cie, coopérative fruitière du Sud-Ouest", "prix": 18.2,
+             "variation": -2.5},
+            {"symbole": "OBL", "nom": "Obligation verte 2030", "secteur": "Obligations", "prix": 100, "variation": 0},
+            {"symbole": "TRC", "prix": 0.5}])"),
+                        false);
+        ecran = marche;
+    } else {
+        auto *profil = new OngletProfil(contexte.ouverture);
+        profil->definir(profilEn(QStringLiteral("EUR")),
+                        Pouvoirs::depuisJson(QJsonObject{{"administrateur", true}, {"role", "parent"},
+                                                         {"offre", "Famille"}, {"mineur", false}}));
+        ecran = profil;
+    }
+    QVERIFY(fenetre.montrer(ecran, taille));
+    QApplication::processEvents();
+    if (onglet.endsWith(QLatin1String("tiree"))) {
+        auto *page = ecran->findChild<QScrollArea *>(QStringLiteral("tableauSession"));
+        tirer(page->viewport(), 200);
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("anneauActualisation"))->isVisible());
+    }
+
+    const QRect visible = ecran->rect();
+    for (const Libelle *libelle : ecran->findChildren<Libelle *>()) {
+        if (!libelle->isVisible())
+            continue;
+        const QRect place(libelle->mapTo(ecran, QPoint(0, 0)), libelle->size());
+        QVERIFY2(place.left() >= 0 && place.right() <= visible.right(), qPrintable(libelle->texte()));
+        QVERIFY2(place.width() <= largeurMaximaleOnglet, qPrintable(libelle->texte()));
+        QVERIFY2(libelle->height() >= libelle->heightForWidth(libelle->width()), qPrintable(libelle->texte()));
+    }
+    if (const QString dossier = qEnvironmentVariable("VELMARIN_CAPTURES"); !dossier.isEmpty())
+        QVERIFY(ecran->window()->grab().save(
+            QDir(dossier).filePath(QStringLiteral("%1-%2x%3.png").arg(onglet).arg(taille.width()).arg(taille.height()))));
 }
 
 QTEST_MAIN(TestOnglets)

@@ -1,6 +1,7 @@
 #include "interface/liste_marche.h"
 
 #include "interface/montants.h"
+#include "interface/page_onglet.h"
 #include "theme.h"
 
 #include <QAbstractScrollArea>
@@ -9,10 +10,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr QRgb vert = 0xFF10B981;
 constexpr int margeCote = 16;
 constexpr int margeHaut = 16;
 constexpr int margeBas = 24;
@@ -62,12 +63,14 @@ int disposerAvis(QTextLayout &disposition, const QFont &police, int largeur)
 
 QString variationEcrite(double variation)
 {
+    // A variation that is not a finite number (the reader lets "NaN" through) is only a dash.
+    if (!std::isfinite(variation))
+        return QStringLiteral("—");
     if (variation > 0)
         return QStringLiteral("+") + fixe(variation, 2) + QStringLiteral(" %");
     if (variation < 0)
         return fixe(variation, 2) + QStringLiteral(" %");
-    // Zero, and a value that is not a number, which the dash writes as "—".
-    return variation == 0 ? QStringLiteral("+0.00 %") : fixe(variation, 2) + QStringLiteral(" %");
+    return QStringLiteral("+0.00 %");
 }
 
 } // namespace
@@ -131,7 +134,7 @@ QVariant ModeleMarche::donneeInstrument(const Instrument &instrument, int role) 
     case RoleCouleurVariation:
         if (!instrument.variation)
             return {};
-        return QColor::fromRgba(*instrument.variation > 0   ? vert
+        return QColor::fromRgba(*instrument.variation > 0   ? vertGain
                                 : *instrument.variation < 0 ? Palette::rouge
                                                             : Palette::grisBleuAttenue);
     case RoleIconeVariation:
@@ -166,7 +169,7 @@ QSize DelegueMarche::sizeHint(const QStyleOptionViewItem &option, const QModelIn
     const bool dernier = index.row() == index.model()->rowCount() - 1;
     if (index.row() == 0) {
         QTextLayout disposition(ModeleMarche::texteAvis);
-        const int avis = disposerAvis(disposition, m_polices.avis, largeur - 2 * margeCote);
+        const int avis = disposerAvis(disposition, m_polices.avis, std::min(largeur, largeurMaximaleOnglet) - 2 * margeCote);
         return {largeur, margeHaut + avis + sousAvis + (dernier ? margeBas : ecart)};
     }
     return {largeur, hauteurCarte() + (dernier ? margeBas : ecart)};
@@ -174,15 +177,17 @@ QSize DelegueMarche::sizeHint(const QStyleOptionViewItem &option, const QModelIn
 
 void DelegueMarche::paint(QPainter *peintre, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int largeur = largeurVue(option) - 2 * margeCote;
+    // The same bounded, centred column as the other tabs.
+    const int vue = largeurVue(option);
+    const int gauche = option.rect.left() + retraitColonne(vue) + margeCote;
+    const int largeur = std::min(vue, largeurMaximaleOnglet) - 2 * margeCote;
     peintre->save();
     peintre->setRenderHint(QPainter::Antialiasing);
     peintre->setRenderHint(QPainter::TextAntialiasing);
     if (index.row() == 0)
-        peindreAvis(peintre, QRect(option.rect.left() + margeCote, option.rect.top() + margeHaut, largeur, 0));
+        peindreAvis(peintre, QRect(gauche, option.rect.top() + margeHaut, largeur, 0));
     else
-        peindreInstrument(peintre, QRect(option.rect.left() + margeCote, option.rect.top(), largeur, hauteurCarte()),
-                          index);
+        peindreInstrument(peintre, QRect(gauche, option.rect.top(), largeur, hauteurCarte()), index);
     peintre->restore();
 }
 

@@ -3,6 +3,7 @@
 // The amount format and the small figure pieces the tabs of the connected space are built
 // from. The pieces hold no state: each is drawn from the values it was built with.
 
+#include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QString>
@@ -10,6 +11,9 @@
 
 #include <functional>
 #include <optional>
+
+// Gain or granted: the one colour of the tabs that the theme's palette does not hold.
+inline constexpr QRgb vertGain = 0xFF10B981;
 
 // Money: "1 234,50 €" or "1 235 FCFA" (devise "XAF", blanks and case ignored; every other code
 // is written as euros), groups joined by U+202F, a U+2212 minus decided before rounding.
@@ -26,6 +30,15 @@ QString fixe(double valeur, int decimales);
 // used here (Segoe UI, and DejaVu Sans where it is missing) already draw equal-width digits,
 // and from Qt 6.7 on the feature is asked for as well.
 QFont policeChiffres(qreal taillePixels, int poids);
+
+class Libelle;
+struct StyleTexte;
+
+// A Libelle with an object name and one or two pixels above its first line: some fonts draw
+// the accent of a capital (É, Ô) above their ascent, where the label's own edge would cut it.
+Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style);
+// The same in the figures' font.
+Libelle *libelleChiffre(const QString &nom, const QString &texte, const StyleTexte &style);
 
 // A surface card of the theme (navy, faint gold border, radius 16); its layout is the caller's.
 QFrame *nouvelleCarte(QWidget *parent = nullptr);

@@ -43,13 +43,6 @@ private:
     QString m_initiale;
 };
 
-Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style)
-{
-    auto *libelle = new Libelle(texte, style);
-    libelle->setObjectName(nom);
-    return libelle;
-}
-
 QString ligneDetail(const Profil &profil, const Pouvoirs &pouvoirs)
 {
     QStringList parties;
@@ -169,6 +162,7 @@ void OngletProfil::afficher(const Contenu &contenu)
                                    QStringLiteral("Se déconnecter"));
     bouton->setObjectName(QStringLiteral("boutonSortir"));
     bouton->setProperty("variante", "contour");
+    bouton->setIconSize(QSize(18, 18));
     bouton->setMinimumHeight(48);
     connect(bouton, &QPushButton::clicked, this, &OngletProfil::sortir);
     pile->addWidget(bouton);

@@ -1,5 +1,6 @@
 #include "interface/page_onglet.h"
 
+#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -15,12 +16,23 @@ QScrollArea *nouvellePageDefilante(QWidget *parent)
 
 QWidget *nouvelleColonne(QVBoxLayout **pile)
 {
-    auto *colonne = new QWidget;
-    colonne->setAutoFillBackground(false);
+    auto *contenu = new QWidget;
+    auto *colonne = new QWidget(contenu);
+    colonne->setMaximumWidth(largeurMaximaleOnglet);
+    QSizePolicy politique = colonne->sizePolicy();
+    politique.setHorizontalPolicy(QSizePolicy::Expanding);
+    colonne->setSizePolicy(politique);
     *pile = new QVBoxLayout(colonne);
     (*pile)->setContentsMargins(margesOnglet);
     (*pile)->setSpacing(0);
-    return colonne;
+    // The column takes every pixel up to its maximum; the side stretches share the rest.
+    auto *rangee = new QHBoxLayout(contenu);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    rangee->setSpacing(0);
+    rangee->addStretch(1);
+    rangee->addWidget(colonne, 1000);
+    rangee->addStretch(1);
+    return contenu;
 }
 
 void remplacerColonne(QScrollArea *page, QWidget *colonne)

@@ -13,31 +13,12 @@
 
 namespace {
 
-constexpr QRgb vert = 0xFF10B981;
-constexpr QRgb chiffreNeutre = 0xFFE9EEF7;
-
 QVBoxLayout *colonneSansMarge(QWidget *parent, QMargins marges = {})
 {
     auto *colonne = new QVBoxLayout(parent);
     colonne->setContentsMargins(marges);
     colonne->setSpacing(0);
     return colonne;
-}
-
-Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style)
-{
-    auto *libelle = new Libelle(texte, style);
-    libelle->setObjectName(nom);
-    return libelle;
-}
-
-// A label in the figures' font: Libelle sets the text font, this swaps in the one whose
-// digits keep one width.
-Libelle *libelleChiffre(const QString &nom, const QString &texte, const StyleTexte &style)
-{
-    auto *libelle = libelleNomme(nom, texte, style);
-    libelle->setFont(policeChiffres(style.taille, style.poids));
-    return libelle;
 }
 
 // Upper-cased caption shared by section titles and the large figure's card.
@@ -98,6 +79,22 @@ QFont policeChiffres(qreal taillePixels, int poids)
     return police;
 }
 
+Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style)
+{
+    auto *libelle = new Libelle(texte, style);
+    libelle->setObjectName(nom);
+    libelle->setContentsMargins(0, qCeil(style.taille / 12), 0, 0);
+    return libelle;
+}
+
+Libelle *libelleChiffre(const QString &nom, const QString &texte, const StyleTexte &style)
+{
+    // Libelle sets the text font; this swaps in the one whose digits keep one width.
+    auto *libelle = libelleNomme(nom, texte, style);
+    libelle->setFont(policeChiffres(style.taille, style.poids));
+    return libelle;
+}
+
 QFrame *nouvelleCarte(QWidget *parent)
 {
     auto *carte = new QFrame(parent);
@@ -128,7 +125,7 @@ Chiffre::Chiffre(const QString &intitule, double montant, const QString &devise,
     : QWidget(parent)
 {
     // The colour follows the rate, not the amount: a card without a rate stays neutral.
-    const QRgb couleur = !taux ? chiffreNeutre : *taux >= 0 ? vert : Palette::rouge;
+    const QRgb couleur = !taux ? Palette::blancCasse : *taux >= 0 ? vertGain : Palette::rouge;
     auto *carte = nouvelleCarte(this);
     auto *colonne = colonneSansMarge(carte, QMargins(14, 14, 14, 14));
     colonne->addWidget(libelleNomme(QStringLiteral("intituleChiffre"), intitule,
@@ -191,7 +188,7 @@ LigneDroit::LigneDroit(const QString &intitule, bool accorde, std::optional<QStr
     ligne->setContentsMargins(0, 6, 0, 6);
     ligne->setSpacing(0);
     auto *icone = iconeTexte(accorde ? QStringLiteral("check_circle_outline") : QStringLiteral("remove_circle_outline"),
-                             19, accorde ? vert : Palette::grisBleuAttenue, this);
+                             19, accorde ? vertGain : Palette::grisBleuAttenue, this);
     icone->setObjectName(QStringLiteral("iconeDroit"));
     icone->setAccessibleName(accorde ? QStringLiteral("Accordé") : QStringLiteral("Non accordé"));
     ligne->addWidget(icone, 0, Qt::AlignTop);
@@ -225,6 +222,7 @@ Vide::Vide(const QString &explication, std::function<void()> reessayer, QWidget 
                                        QStringLiteral("Réessayer"), colonne);
         bouton->setObjectName(QStringLiteral("boutonReessayerVide"));
         bouton->setProperty("variante", "contour");
+        bouton->setIconSize(QSize(18, 18));
         connect(bouton, &QPushButton::clicked, this, [reessayer = std::move(reessayer)] { reessayer(); });
         pile->addWidget(bouton);
     }

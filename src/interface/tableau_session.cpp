@@ -12,22 +12,11 @@
 
 namespace {
 
-constexpr QRgb vert = 0xFF10B981;
-
 // The first member when it is given and not null, else the second one.
 QJsonValue premierDonne(const QJsonObject &objet, QStringView premier, QStringView second)
 {
     const QJsonValue valeur = objet.value(premier);
     return valeur.isUndefined() || valeur.isNull() ? objet.value(second) : valeur;
-}
-
-Libelle *libelleNomme(const QString &nom, const QString &texte, const StyleTexte &style, bool chiffres = false)
-{
-    auto *libelle = new Libelle(texte, style);
-    libelle->setObjectName(nom);
-    if (chiffres)
-        libelle->setFont(policeChiffres(style.taille, style.poids));
-    return libelle;
 }
 
 QLayout *paire(QWidget *gauche, QWidget *droite)
@@ -85,16 +74,15 @@ LignePosition::LignePosition(const QJsonObject &position, const QString &devise,
 
     auto *droite = new QVBoxLayout;
     droite->setSpacing(0);
-    droite->addWidget(libelleNomme(QStringLiteral("valeurPosition"), montant(devise, valeur),
-                                   {.taille = 15, .poids = 700, .alignement = Qt::AlignRight}, true),
+    droite->addWidget(libelleChiffre(QStringLiteral("valeurPosition"), montant(devise, valeur),
+                                     {.taille = 15, .poids = 700, .alignement = Qt::AlignRight}),
                       0, Qt::AlignRight);
     if (!latente.isUndefined() && !latente.isNull()) {
         const double gain = decimal(latente);
         // A gain carries no "+": only a loss is marked, by the amount format's own minus.
-        droite->addWidget(libelleNomme(QStringLiteral("plusValuePosition"), montant(devise, gain),
-                                       {.taille = 12.5, .couleur = gain >= 0 ? vert : Palette::rouge,
-                                        .alignement = Qt::AlignRight},
-                                       true),
+        droite->addWidget(libelleChiffre(QStringLiteral("plusValuePosition"), montant(devise, gain),
+                                         {.taille = 12.5, .couleur = gain >= 0 ? vertGain : Palette::rouge,
+                                          .alignement = Qt::AlignRight}),
                           0, Qt::AlignRight);
     }
     droite->addStretch(1);

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -12,16 +13,41 @@
 #include <algorithm>
 
 namespace {
-constexpr int diametreAnneau = 28;
-constexpr int reposAnneau = 16; // top of the ring while it turns
+
+constexpr int diametreAnneau = 36;  // the disc
+constexpr int diametreTrait = 20;   // the turning ring inside it
+constexpr int reposAnneau = 16;     // top of the disc while it turns
+
+// The ring on a small navy disc, so it stays readable over the figures it passes.
+class PastilleActualisation : public QWidget
+{
+public:
+    explicit PastilleActualisation(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("anneauActualisation"));
+        setAccessibleName(QStringLiteral("Actualisation en cours"));
+        setFixedSize(diametreAnneau, diametreAnneau);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *anneau = new AnneauDeProgression(diametreTrait, 2.5, QColor::fromRgba(Palette::or_), this);
+        anneau->move((diametreAnneau - diametreTrait) / 2, (diametreAnneau - diametreTrait) / 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter peintre(this);
+        peintre.setRenderHint(QPainter::Antialiasing);
+        peintre.setPen(QPen(QColor::fromRgba(Palette::orFin), 1.0));
+        peintre.setBrush(QColor::fromRgba(Palette::marineClair));
+        peintre.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
 } // namespace
 
 TireePourActualiser::TireePourActualiser(QAbstractScrollArea *zone)
-    : QObject(zone), m_zone(zone),
-      m_anneau(new AnneauDeProgression(diametreAnneau, 2.5, QColor::fromRgba(Palette::or_), zone)),
-      m_finMolette(new QTimer(this))
+    : QObject(zone), m_zone(zone), m_anneau(new PastilleActualisation(zone)), m_finMolette(new QTimer(this))
 {
-    m_anneau->setObjectName(QStringLiteral("anneauActualisation"));
     m_anneau->hide();
     // A pause in the wheel ends its gesture: the next turn starts counting from zero.
     m_finMolette->setSingleShot(true);

@@ -6,10 +6,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 class QAbstractScrollArea;
 class QTimer;
-class AnneauDeProgression;
 
 class TireePourActualiser : public QObject
 {
@@ -22,7 +22,7 @@ public:
     // Upward wheel at the top, in eighths of a degree (120 per notch), that refreshes.
     static constexpr int seuilMolette = 360;
 
-    // The ring is a child of zone, named "anneauActualisation".
+    // The ring, on its disc, is a child of zone named "anneauActualisation".
     explicit TireePourActualiser(QAbstractScrollArea *zone);
 
     bool enCours() const { return m_enCours; }
@@ -43,7 +43,7 @@ private:
     void placerAnneau(qreal course);
 
     QAbstractScrollArea *m_zone;
-    AnneauDeProgression *m_anneau;
+    QWidget *m_anneau;
     QTimer *m_finMolette;
     bool m_enCours = false;
     bool m_tire = false;
