@@ -10,7 +10,7 @@ paquets=(
   libssl-dev openssl
   libcpp-httplib-dev
   libbenchmark-dev
-  fonts-material-design-icons-iconfont fonts-dejavu-core
+  fonts-material-design-icons-iconfont fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
 )
 if [ "${VELMARIN_FUZZ:-0}" = 1 ]; then

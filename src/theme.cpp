@@ -20,9 +20,10 @@ void chargerPolices()
     const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/polices/MaterialIcons-Regular.ttf"));
     const QStringList familles = QFontDatabase::applicationFontFamilies(id);
     familleIcones = familles.isEmpty() ? QStringLiteral("Material Icons") : familles.first();
-    // The design names Windows families; elsewhere pick the DejaVu equivalents on purpose.
+    // The design names Windows families; elsewhere pick the DejaVu equivalents on purpose. Georgia
+    // maps to the condensed serif: the regular one is too wide for the card's bank name line.
     const struct { const char *voulue; const char *remplacante; } substitutions[] = {
-        {"Segoe UI", "DejaVu Sans"}, {"Georgia", "DejaVu Serif"}, {"Consolas", "DejaVu Sans Mono"}};
+        {"Segoe UI", "DejaVu Sans"}, {"Georgia", "DejaVu Serif Condensed"}, {"Consolas", "DejaVu Sans Mono"}};
     for (const auto &s : substitutions) {
         if (!QFontDatabase::hasFamily(QString::fromLatin1(s.voulue)))
             QFont::insertSubstitution(QString::fromLatin1(s.voulue), QString::fromLatin1(s.remplacante));
