@@ -31,37 +31,6 @@ QString qualiteDe(const Membre &membre)
     return membre.role.value_or(QStringLiteral("Membre"));
 }
 
-// The member's initial in gold on a lighter navy disc.
-class DisqueInitiale : public QWidget
-{
-public:
-    static constexpr int diametre = 44;
-
-    DisqueInitiale(QString initiale, QWidget *parent) : QWidget(parent), m_initiale(std::move(initiale))
-    {
-        setObjectName(QStringLiteral("initialeMembre"));
-        setAccessibleName(m_initiale);
-        setFixedSize(diametre, diametre);
-    }
-
-    QString initiale() const { return m_initiale; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter peintre(this);
-        peintre.setRenderHint(QPainter::Antialiasing);
-        peintre.setPen(Qt::NoPen);
-        peintre.setBrush(QColor::fromRgba(Palette::marineClair));
-        peintre.drawEllipse(rect());
-        peintre.setPen(QColor::fromRgba(Palette::or_));
-        peintre.setFont(policeTexte(20, 700));
-        peintre.drawText(rect(), Qt::AlignCenter, m_initiale);
-    }
-
-private:
-    QString m_initiale;
-};
 
 // One member's tile: a rounded navy surface that ripples when pressed and lightens, over
 // 200 ms, under the pointer. Its texts are children; presses on them reach the tile.
@@ -156,7 +125,9 @@ private:
         auto *ligne = new QHBoxLayout(this);
         ligne->setContentsMargins(16, 14, 16, 14);
         ligne->setSpacing(0);
-        ligne->addWidget(new DisqueInitiale(initialeDe(membre.prenom), this), 0, Qt::AlignVCenter);
+        auto *disque = new DisqueInitiale(initialeDe(membre.prenom), 44, 20, this);
+        disque->setObjectName(QStringLiteral("initialeMembre"));
+        ligne->addWidget(disque, 0, Qt::AlignVCenter);
         ligne->addSpacing(14);
 
         auto *textes = new QVBoxLayout;

@@ -228,3 +228,22 @@ void DispositionCentree::setGeometry(const QRect &zone)
     const int y = interieur.top() + qMax(0, (interieur.height() - hauteur) / 2);
     m_element->setGeometry(QRect(x, y, largeur, hauteur));
 }
+
+DisqueInitiale::DisqueInitiale(QString initiale, int diametre, int taillePolice, QWidget *parent)
+    : QWidget(parent), m_initiale(std::move(initiale)), m_taillePolice(taillePolice)
+{
+    setAccessibleName(m_initiale);
+    setFixedSize(diametre, diametre);
+}
+
+void DisqueInitiale::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(QColor::fromRgba(Palette::marineClair));
+    peintre.drawEllipse(rect());
+    peintre.setPen(QColor::fromRgba(Palette::or_));
+    peintre.setFont(policeTexte(m_taillePolice, 700));
+    peintre.drawText(rect(), Qt::AlignCenter, m_initiale);
+}

@@ -55,6 +55,20 @@ QLabel *iconeTexte(const QString &nom, qreal taille, QRgb couleur, QWidget *pare
 
 // A rounded box filled and bordered (1 pixel, inside its edge) in the given colours; its
 // layout is the caller's.
+// A name's initial in gold on a lighter navy disc (member tiles, the profile's avatar).
+class DisqueInitiale : public QWidget
+{
+public:
+    DisqueInitiale(QString initiale, int diametre, int taillePolice, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_initiale;
+    int m_taillePolice;
+};
+
 class Boite : public QWidget
 {
     Q_OBJECT

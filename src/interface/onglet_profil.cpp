@@ -13,35 +13,6 @@
 
 namespace {
 
-// The member's initial in a navy disc.
-class Avatar : public QWidget
-{
-public:
-    static constexpr int rayon = 28;
-
-    Avatar(const QString &initiale, QWidget *parent) : QWidget(parent), m_initiale(initiale)
-    {
-        setObjectName(QStringLiteral("avatarProfil"));
-        setAccessibleName(initiale);
-        setFixedSize(2 * rayon, 2 * rayon);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter peintre(this);
-        peintre.setRenderHint(QPainter::Antialiasing);
-        peintre.setPen(Qt::NoPen);
-        peintre.setBrush(QColor::fromRgba(Palette::marineClair));
-        peintre.drawEllipse(rect());
-        peintre.setPen(QColor::fromRgba(Palette::or_));
-        peintre.setFont(policeTexte(24, 700));
-        peintre.drawText(rect(), Qt::AlignCenter, m_initiale);
-    }
-
-private:
-    QString m_initiale;
-};
 
 QString ligneDetail(const Profil &profil, const Pouvoirs &pouvoirs)
 {
@@ -62,7 +33,9 @@ QWidget *carteIdentite(const Profil &profil, const Pouvoirs &pouvoirs)
     auto *ligne = new QHBoxLayout(carte);
     ligne->setContentsMargins(16, 16, 16, 16);
     ligne->setSpacing(0);
-    ligne->addWidget(new Avatar(initialeDe(profil.prenom), carte), 0, Qt::AlignVCenter);
+    auto *avatar = new DisqueInitiale(initialeDe(profil.prenom), 56, 24, carte);
+    avatar->setObjectName(QStringLiteral("avatarProfil"));
+    ligne->addWidget(avatar, 0, Qt::AlignVCenter);
     ligne->addSpacing(16);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(0);
