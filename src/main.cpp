@@ -1,8 +1,22 @@
+#include "application.h"
+#include "theme.h"
+
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELMARIN"));
-    return 0;
+    chargerPolices();
+    themeVelmarin().appliquer(application);
+
+    ApplicationVelmarin fenetre;
+    // The design's column, shortened on a screen too small for it; the size is kept nowhere.
+    QSize taille = fenetre.sizeHint();
+    if (const QScreen *ecran = fenetre.screen())
+        taille = taille.boundedTo(ecran->availableGeometry().size() * 0.9).expandedTo(fenetre.minimumSize());
+    fenetre.resize(taille);
+    fenetre.show();
+    return application.exec();
 }

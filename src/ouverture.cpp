@@ -88,8 +88,13 @@ const QList<TypeDeCompte> &typesDeCompteParDefaut()
 
 Ouverture::Ouverture(ClientVelmarin &client, QObject *parent) : QObject(parent), m_client(client) {}
 
-void Ouverture::modifier(const EtatOuverture::Changements &changements)
+void Ouverture::modifier(EtatOuverture::Changements changements)
 {
+    // A forced update blocks from whatever step the user had reached: an answer that lands after it
+    // (the types, the space, the member's connection) must not carry the window past it. Only a new
+    // start leaves the block.
+    if (m_etat.etape == EtapeOuverture::bloque && changements.etape != EtapeOuverture::verifierVersion)
+        changements.etape.reset();
     m_etat = m_etat.copier(changements);
 }
 
@@ -322,7 +327,12 @@ QCoro::Task<std::optional<QString>> Ouverture::seDeconnecter()
     co_await m_client.entrepot().vider();
     if (!garde)
         co_return avis;
+    // Logging out forgets the session, not a forced update that arrived meanwhile.
+    const EtatOuverture avant = m_etat;
     m_etat = EtatOuverture::deconnecte();
+    if (avant.etape == EtapeOuverture::bloque)
+        m_etat = m_etat.copier({.etape = EtapeOuverture::bloque, .failleSecurite = avant.failleSecurite,
+                                .miseAJour = avant.miseAJour, .referenceServie = avant.referenceServie});
     notifier();
     co_return avis;
 }

@@ -119,7 +119,7 @@ signals:
     void change();
 
 private:
-    void modifier(const EtatOuverture::Changements &changements);
+    void modifier(EtatOuverture::Changements changements);
     void notifier();
 
     ClientVelmarin &m_client;

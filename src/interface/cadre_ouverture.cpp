@@ -4,6 +4,7 @@
 #include "theme.h"
 
 #include <QAccessible>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLinearGradient>
@@ -61,18 +62,20 @@ protected:
 
 private:
     // Scaled down once per device ratio with a proper filter: drawing the 288-pixel image
-    // straight into 72 pixels would skip samples and blur its thin outline unevenly.
-    const QImage &imageALEchelle(qreal ratio)
+    // straight into 72 pixels would skip samples and blur its thin outline unevenly. Shared by
+    // every brand mark, as each screen brings its own.
+    static const QImage &imageALEchelle(qreal ratio)
     {
+        static QHash<int, QImage> images;
         const int cote = qRound((diametre - 2 * retrait) * ratio);
-        if (m_image.width() != cote) {
-            m_image = imageEmbleme().scaled(cote, cote, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            m_image.setDevicePixelRatio(ratio);
+        auto image = images.find(cote);
+        if (image == images.end()) {
+            image = images.insert(cote, imageEmbleme().scaled(cote, cote, Qt::KeepAspectRatio,
+                                                              Qt::SmoothTransformation));
+            image->setDevicePixelRatio(ratio);
         }
-        return m_image;
+        return *image;
     }
-
-    QImage m_image;
 };
 
 QWidget *avisSimulateur(QWidget *parent)

@@ -1,5 +1,6 @@
 #include "interface/elements_communs.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,18 +44,62 @@ void Libelle::definirTexte(const QString &texte)
     m_texte = texte;
     setText(m_style.hauteurLigne > 0 ? enHtml(texte, m_style) : texte);
     setAccessibleName(texte);
+    oublierMesures();
     updateGeometry();
+}
+
+void Libelle::oublierMesures() const
+{
+    m_indication = QSize();
+    m_hauteurs.clear();
+    m_texteMesure = text();
+}
+
+void Libelle::verifierMesures() const
+{
+    if (text() != m_texteMesure)
+        oublierMesures();
+}
+
+void Libelle::changeEvent(QEvent *evenement)
+{
+    switch (evenement->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+        oublierMesures();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(evenement);
+}
+
+int Libelle::heightForWidth(int largeur) const
+{
+    verifierMesures();
+    if (const auto connue = m_hauteurs.constFind(largeur); connue != m_hauteurs.cend())
+        return *connue;
+    if (m_hauteurs.size() >= 16)
+        m_hauteurs.clear();
+    const int hauteur = QLabel::heightForWidth(largeur);
+    m_hauteurs.insert(largeur, hauteur);
+    return hauteur;
 }
 
 QSize Libelle::sizeHint() const
 {
+    verifierMesures();
+    if (m_indication.isValid())
+        return m_indication;
     const QFontMetricsF mesures(font());
     qreal naturelle = 0;
     for (const QString &ligne : m_texte.split(QLatin1Char('\n')))
         naturelle = qMax(naturelle, mesures.horizontalAdvance(ligne));
     const QMargins m = contentsMargins();
     const int largeur = qCeil(naturelle) + 1 + m.left() + m.right() + 2 * margin();
-    return {largeur, heightForWidth(largeur)};
+    m_indication = QSize(largeur, heightForWidth(largeur));
+    return m_indication;
 }
 
 QLabel *iconeTexte(const QString &nom, qreal taille, QRgb couleur, QWidget *parent)

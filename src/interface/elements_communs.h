@@ -4,6 +4,7 @@
 
 #include "theme.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
@@ -31,10 +32,22 @@ public:
     QString texte() const { return m_texte; }
 
     QSize sizeHint() const override;
+    int heightForWidth(int largeur) const override;
+
+protected:
+    void changeEvent(QEvent *evenement) override;
 
 private:
+    void oublierMesures() const;
+    // Forgets the measures when the text changed behind definirTexte's back (QLabel::setText).
+    void verifierMesures() const;
+
     StyleTexte m_style;
     QString m_texte;
+    // Layouts ask the same measures many times per pass, and each one lays the text out anew.
+    mutable QSize m_indication;
+    mutable QHash<int, int> m_hauteurs;
+    mutable QString m_texteMesure;
 };
 
 // One icon glyph of the icon font, taille pixels square, in the given colour.

@@ -1,0 +1,86 @@
+// The window's first frame, against a bare window's, with a site that never answers: the start
+// must cost little more than a window of Qt's own and never wait for the network.
+#include "application.h"
+#include "site_de_test.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+// Tells when the watched window receives its first paint event.
+class GuetteurDePeinture : public QObject
+{
+public:
+    bool peinte = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *evenement) override
+    {
+        if (evenement->type() == QEvent::Paint)
+            peinte = true;
+        return false;
+    }
+};
+
+// From the window's creation to the end of the loop pass that painted its first frame.
+std::chrono::duration<double, std::milli> premiereImage(const std::function<QWidget *()> &creer)
+{
+    const auto debut = Horloge::now();
+    std::unique_ptr<QWidget> fenetre(creer());
+    GuetteurDePeinture guetteur;
+    fenetre->installEventFilter(&guetteur);
+    fenetre->resize(480, 820);
+    fenetre->show();
+    while (!guetteur.peinte)
+        QCoreApplication::processEvents();
+    const auto duree = Horloge::now() - debut;
+    // Lets the start sequence begin (a connection to the silent site) before the window goes.
+    QCoreApplication::processEvents();
+    fenetre->removeEventFilter(&guetteur);
+    return duree;
+}
+
+void BM_PremiereImage_RapportALaFenetreNue(benchmark::State &etat)
+{
+    static const bool themeApplique = [] {
+        themeVelmarin().appliquer(*qApp);
+        return true;
+    }();
+    (void)themeApplique;
+
+    SiteSilencieux site;
+    QTemporaryDir repertoire;
+    const ReglagesClient reglages{.base = site.adresse(), .autorites = {}, .repertoire = repertoire.path(),
+                                  .delais = DelaisClient{}};
+    const auto application = [&]() -> QWidget * { return new ApplicationVelmarin(reglages); };
+    const auto nue = []() -> QWidget * { return new QWidget; };
+    // Fonts, style and first TLS set-up are paid once per process, not per window.
+    premiereImage(application);
+    premiereImage(nue);
+
+    std::chrono::duration<double, std::milli> totalApplication{0}, totalNue{0};
+    for (auto _ : etat) {
+        totalApplication += premiereImage(application);
+        totalNue += premiereImage(nue);
+    }
+    const double n = double(etat.iterations());
+    etat.counters["ms_application"] = totalApplication.count() / n;
+    etat.counters["ms_fenetre_nue"] = totalNue.count() / n;
+    // Budget: under 2.0.
+    etat.counters["rapport"] = totalApplication / totalNue;
+}
+BENCHMARK(BM_PremiereImage_RapportALaFenetreNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
