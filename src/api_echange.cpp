@@ -139,7 +139,9 @@ QList<QByteArray> temoinsDe(const QNetworkReply &reponse)
 
 QJsonObject lireReponse(int statut, const QByteArray &corps)
 {
-    QStringDecoder decodeur(QStringConverter::Utf8);
+    // Stateless: a body cut inside a character is an error, not a sequence kept for a next chunk
+    // that never comes (the stateful decoder would drop those bytes without a word).
+    QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString texte = decodeur.decode(corps);
     if (decodeur.hasError())
         throw ErreurApi(messages::pasUtf8(), false);
