@@ -2,6 +2,7 @@
 // snapshots, and is killed with SIGKILL at a random moment, many times over. After each kill the file left behind
 // loads as one of the two snapshots (never half of one; absent or empty only while no save has ever
 // finished), and it and anything else left in the directory is readable by its owner only.
+// Unix only, like its helper: SIGKILL, a CPU-time timer and file modes.
 
 #include "outils/instantanes_sauvegarde.h"
 
@@ -13,10 +14,8 @@
 
 #include <QCoro/QCoroTask>
 
-#ifdef Q_OS_UNIX
 #include <signal.h>
 #include <sys/stat.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -116,9 +115,6 @@ qsizetype TestSauvegardeBrutale::tuerApres(const QString &dossier, long microsec
 
 void TestSauvegardeBrutale::tueEnPleineSauvegarde()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("SIGKILL and file modes are Unix's");
-#endif
     const QStringList instantanes[2] = {attendu(0), attendu(1)};
     QVERIFY(instantanes[0] != instantanes[1]);
     // A kill tests the process, not the disk: on tmpfs the child's flushes cost nothing, so the kills
@@ -127,9 +123,9 @@ void TestSauvegardeBrutale::tueEnPleineSauvegarde()
     QTemporaryDir dossier(racine + QStringLiteral("/velmarin-sauvegarde-XXXXXX"));
     QVERIFY(dossier.isValid());
     const QString fichier = dossier.filePath(QStringLiteral("temoins.json"));
-    const quint32 graine = qEnvironmentVariableIsSet("VELMARIN_GRAINE")
-        ? qEnvironmentVariableIntValue("VELMARIN_GRAINE")
-        : QRandomGenerator::global()->generate();
+    // VELMARIN_GRAINE replays the kill moments of a failed run.
+    const quint32 graine = qEnvironmentVariableIsSet("VELMARIN_GRAINE") ? qgetenv("VELMARIN_GRAINE").toUInt()
+                                                                        : QRandomGenerator::global()->generate();
     QRandomGenerator hasard(graine);
 
     bool sauvegardeFinie = false;
