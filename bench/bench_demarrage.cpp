@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -82,5 +84,31 @@ void BM_PremiereImage_RapportALaFenetreNue(benchmark::State &etat)
     etat.counters["rapport"] = totalApplication / totalNue;
 }
 BENCHMARK(BM_PremiereImage_RapportALaFenetreNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Reference for the budget above: the same ratio for a window holding one themed line of text and
+// nothing else, to tell what the platform charges for any text at all.
+void BM_PremiereImage_UnLibelleRapportALaFenetreNue(benchmark::State &etat)
+{
+    const auto unLibelle = []() -> QWidget * {
+        auto *fenetre = new QWidget;
+        auto *disposition = new QVBoxLayout(fenetre);
+        disposition->addWidget(new QLabel(QStringLiteral("Vérification de la version…"), fenetre));
+        return fenetre;
+    };
+    const auto nue = []() -> QWidget * { return new QWidget; };
+    premiereImage(unLibelle);
+    premiereImage(nue);
+
+    std::chrono::duration<double, std::milli> totalLibelle{0}, totalNue{0};
+    for (auto _ : etat) {
+        totalLibelle += premiereImage(unLibelle);
+        totalNue += premiereImage(nue);
+    }
+    const double n = double(etat.iterations());
+    etat.counters["ms_un_libelle"] = totalLibelle.count() / n;
+    etat.counters["ms_fenetre_nue"] = totalNue.count() / n;
+    etat.counters["rapport"] = totalLibelle / totalNue;
+}
+BENCHMARK(BM_PremiereImage_UnLibelleRapportALaFenetreNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
