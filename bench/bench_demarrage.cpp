@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -54,7 +55,9 @@ std::chrono::duration<double, std::milli> premiereImage(const std::function<QWid
     return duree;
 }
 
-void BM_PremiereImage_RapportALaFenetreNue(benchmark::State &etat)
+// Times the first frame of the windows made by creer against a bare window's, alternately, and
+// reports both means (nom names the first) and their ratio.
+void comparerALaFenetreNue(benchmark::State &etat, const std::function<QWidget *()> &creer, const std::string &nom)
 {
     static const bool themeApplique = [] {
         themeVelmarin().appliquer(*qApp);
@@ -62,52 +65,43 @@ void BM_PremiereImage_RapportALaFenetreNue(benchmark::State &etat)
     }();
     (void)themeApplique;
 
+    const auto nue = []() -> QWidget * { return new QWidget; };
+    // Fonts, style and first TLS set-up are paid once per process, not per window.
+    premiereImage(creer);
+    premiereImage(nue);
+
+    std::chrono::duration<double, std::milli> totalFenetre{0}, totalNue{0};
+    for (auto _ : etat) {
+        totalFenetre += premiereImage(creer);
+        totalNue += premiereImage(nue);
+    }
+    const double n = double(etat.iterations());
+    etat.counters[nom] = totalFenetre.count() / n;
+    etat.counters["ms_fenetre_nue"] = totalNue.count() / n;
+    etat.counters["rapport"] = totalFenetre / totalNue;
+}
+
+void BM_PremiereImage_RapportALaFenetreNue(benchmark::State &etat)
+{
     SiteSilencieux site;
     QTemporaryDir repertoire;
     const ReglagesClient reglages{.base = site.adresse(), .autorites = {}, .repertoire = repertoire.path(),
                                   .delais = DelaisClient{}};
-    const auto application = [&]() -> QWidget * { return new ApplicationVelmarin(reglages); };
-    const auto nue = []() -> QWidget * { return new QWidget; };
-    // Fonts, style and first TLS set-up are paid once per process, not per window.
-    premiereImage(application);
-    premiereImage(nue);
-
-    std::chrono::duration<double, std::milli> totalApplication{0}, totalNue{0};
-    for (auto _ : etat) {
-        totalApplication += premiereImage(application);
-        totalNue += premiereImage(nue);
-    }
-    const double n = double(etat.iterations());
-    etat.counters["ms_application"] = totalApplication.count() / n;
-    etat.counters["ms_fenetre_nue"] = totalNue.count() / n;
-    // Budget: under 2.0.
-    etat.counters["rapport"] = totalApplication / totalNue;
+    // Budget: rapport under 2.0.
+    comparerALaFenetreNue(etat, [&]() -> QWidget * { return new ApplicationVelmarin(reglages); }, "ms_application");
 }
 BENCHMARK(BM_PremiereImage_RapportALaFenetreNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Reference for the budget above: the same ratio for a window holding one themed line of text and
-// nothing else, to tell what the platform charges for any text at all.
+// Reference for the budget above: the same ratio for a window holding one line of text and nothing
+// else, to tell what the platform charges for any text at all.
 void BM_PremiereImage_UnLibelleRapportALaFenetreNue(benchmark::State &etat)
 {
-    const auto unLibelle = []() -> QWidget * {
+    comparerALaFenetreNue(etat, []() -> QWidget * {
         auto *fenetre = new QWidget;
         auto *disposition = new QVBoxLayout(fenetre);
         disposition->addWidget(new QLabel(QStringLiteral("Vérification de la version…"), fenetre));
         return fenetre;
-    };
-    const auto nue = []() -> QWidget * { return new QWidget; };
-    premiereImage(unLibelle);
-    premiereImage(nue);
-
-    std::chrono::duration<double, std::milli> totalLibelle{0}, totalNue{0};
-    for (auto _ : etat) {
-        totalLibelle += premiereImage(unLibelle);
-        totalNue += premiereImage(nue);
-    }
-    const double n = double(etat.iterations());
-    etat.counters["ms_un_libelle"] = totalLibelle.count() / n;
-    etat.counters["ms_fenetre_nue"] = totalNue.count() / n;
-    etat.counters["rapport"] = totalLibelle / totalNue;
+    }, "ms_un_libelle");
 }
 BENCHMARK(BM_PremiereImage_UnLibelleRapportALaFenetreNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
