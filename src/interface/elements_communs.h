@@ -4,6 +4,8 @@
 
 #include "theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
@@ -113,3 +115,18 @@ private:
     QLayoutItem *m_element = nullptr;
     int m_largeurMaximale;
 };
+
+// Qt gives a widget the accessible role of its class; a painted widget that stands for something
+// else (a message, a static text) gets its own role through a factory, installed once per type.
+template <typename T, QAccessible::Role role> void donnerRoleAccessible()
+{
+    static const bool installee = [] {
+        QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
+            if (auto *widget = dynamic_cast<T *>(objet))
+                return new QAccessibleWidget(widget, role);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installee);
+}

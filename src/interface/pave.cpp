@@ -1,10 +1,9 @@
 #include "interface/pave.h"
 
+#include "interface/elements_communs.h"
 #include "theme.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,23 +29,6 @@ constexpr double opaciteInactive = 0.35;
 constexpr int diametrePoint = 16;
 constexpr int margePoint = 7;
 constexpr int traitPoint = 2;
-
-// The row of dots is one static text for screen readers; the discs themselves are not widgets.
-QAccessibleInterface *fabriqueAccessible(const QString &, QObject *objet)
-{
-    if (auto *points = qobject_cast<PointsDuCode *>(objet))
-        return new QAccessibleWidget(points, QAccessible::StaticText);
-    return nullptr;
-}
-
-void installerFabriqueAccessible()
-{
-    static const bool installee = [] {
-        QAccessible::installFactory(fabriqueAccessible);
-        return true;
-    }();
-    Q_UNUSED(installee);
-}
 
 } // namespace
 
@@ -279,7 +261,7 @@ QFont PaveNumerique::Touche::policeInscription() const
 
 PointsDuCode::PointsDuCode(QWidget *parent) : QWidget(parent)
 {
-    installerFabriqueAccessible();
+    donnerRoleAccessible<PointsDuCode, QAccessible::StaticText>();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     definir(0, 0);
 }

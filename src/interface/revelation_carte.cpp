@@ -8,8 +8,6 @@
 #include "taches.h"
 #include "theme.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
@@ -229,22 +227,6 @@ protected:
     }
 };
 
-QAccessibleInterface *fabriqueAccessible(const QString &, QObject *objet)
-{
-    if (auto *cadre = dynamic_cast<CadreNumero *>(objet))
-        return new QAccessibleWidget(cadre, QAccessible::AlertMessage);
-    return nullptr;
-}
-
-void installerFabriqueAccessible()
-{
-    static const bool installee = [] {
-        QAccessible::installFactory(fabriqueAccessible);
-        return true;
-    }();
-    Q_UNUSED(installee);
-}
-
 Boite *boiteTexte(const QString &texte, QWidget *parent)
 {
     auto *boite = new Boite(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 12, parent);
@@ -264,7 +246,7 @@ BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, QWidget 
 BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, Reglages reglages, QWidget *parent)
     : QWidget(parent), m_reveler(std::move(reveler)), m_longueur(longueur), m_reglages(reglages)
 {
-    installerFabriqueAccessible();
+    donnerRoleAccessible<CadreNumero, QAccessible::AlertMessage>();
     setObjectName(QStringLiteral("blocRevelationCarte"));
     m_disposition = new QVBoxLayout(this);
     m_disposition->setContentsMargins(0, 0, 0, 0);
