@@ -1,3 +1,4 @@
+#include "compteur_peintures.h"
 #include "interface/carte_bancaire.h"
 #include "interface/revelation_carte.h"
 #include "theme.h"
@@ -10,22 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class CompteurPeintures : public QObject
-{
-public:
-    explicit CompteurPeintures(QWidget *cible) { cible->installEventFilter(this); }
-    int nombre = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *evenement) override
-    {
-        if (evenement->type() == QEvent::Paint)
-            ++nombre;
-        return false;
-    }
-};
 
 CarteBancaire carteDeBase()
 {

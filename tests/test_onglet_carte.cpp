@@ -1,6 +1,7 @@
 #include "interface/onglet_carte.h"
 
 #include "client_de_test.h"
+#include "compteur_peintures.h"
 #include "hote_de_test.h"
 #include "interface/carte_bancaire.h"
 #include "interface/elements_communs.h"
@@ -30,22 +31,6 @@ CarteBancaire carteDe(const char *json)
 {
     return CarteBancaire::depuisJson(jsonDe(json));
 }
-
-// Counts the paint events a widget receives.
-class CompteurPeintures : public QObject
-{
-public:
-    explicit CompteurPeintures(QWidget *cible) { cible->installEventFilter(this); }
-    int nombre = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *evenement) override
-    {
-        if (evenement->type() == QEvent::Paint)
-            ++nombre;
-        return false;
-    }
-};
 
 // The tab in a 480 x 820 window over the local HTTPS site, with the window's capture handler
 // replaced by a recording one.

@@ -1,3 +1,4 @@
+#include "compteur_peintures.h"
 #include "interface/revelation_carte.h"
 
 #include <QPainter>
@@ -7,22 +8,6 @@
 #include <limits>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class CompteurPeintures : public QObject
-{
-public:
-    explicit CompteurPeintures(QWidget *cible) { cible->installEventFilter(this); }
-    int nombre = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *evenement) override
-    {
-        if (evenement->type() == QEvent::Paint)
-            ++nombre;
-        return false;
-    }
-};
 
 // The tube at its size in use, over opaque black.
 QImage rendre(double niveau)
