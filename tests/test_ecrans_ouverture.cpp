@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -654,6 +655,16 @@ void TestEcransOuverture::codeEspace_clavier()
     QTest::keyClick(famille, Qt::Key_Right);
     QCOMPARE(banc.racine.ecranDe<EcranCodeEspace>()->typeChoisi(), QStringLiteral("individuel"));
     QCOMPARE(pucesCochees(banc), QStringList{"Individuel"});
+    // Enter presses the focused chip; a held key does not press it again and again.
+    auto *scolaire = banc.enfant<QAbstractButton>(QStringLiteral("puce_scolaire"));
+    QSignalSpy pressions(scolaire, &QAbstractButton::clicked);
+    scolaire->setFocus();
+    QTest::keyClick(scolaire, Qt::Key_Enter);
+    QCOMPARE(banc.racine.ecranDe<EcranCodeEspace>()->typeChoisi(), QStringLiteral("scolaire"));
+    QTest::keyEvent(QTest::KeyAction::Press, scolaire, Qt::Key_Return, Qt::NoModifier, -1);
+    QKeyEvent repetee(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(scolaire, &repetee);
+    QCOMPARE(pressions.size(), 2);
     // Space on the box flips it.
     caseDe(banc)->setFocus();
     QTest::keyClick(caseDe(banc), Qt::Key_Space);

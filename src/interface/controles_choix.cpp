@@ -27,14 +27,11 @@ QFont policePuce()
 } // namespace
 
 PuceDeChoix::PuceDeChoix(const QString &libelle, QWidget *parent)
-    : QAbstractButton(parent), m_onde(new OndeEncre(this))
+    : BoutonAOnde(parent)
 {
     setText(libelle);
     setCheckable(true);
     setFont(policePuce());
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -64,7 +61,7 @@ void PuceDeChoix::paintEvent(QPaintEvent *)
     peintre.fillPath(forme, QColor::fromRgba(isChecked() ? Palette::or_ : Palette::marineClair));
     if (underMouse())
         peintre.fillPath(forme, avecAlpha(premierPlan(), 0.08));
-    m_onde->peindre(peintre, forme, premierPlan());
+    onde().peindre(peintre, forme, premierPlan());
     if (hasFocus()) {
         // Dark on the gold chip, gold on the others: the focus shows on both.
         peintre.setPen(QPen(QColor::fromRgba(isChecked() ? Palette::marineProfond : Palette::or_), 2));
@@ -76,30 +73,6 @@ void PuceDeChoix::paintEvent(QPaintEvent *)
     peintre.setPen(QColor::fromRgba(premierPlan()));
     peintre.setFont(font());
     peintre.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void PuceDeChoix::mousePressEvent(QMouseEvent *evenement)
-{
-    if (evenement->button() == Qt::LeftButton)
-        m_onde->lancer(evenement->position());
-    QAbstractButton::mousePressEvent(evenement);
-}
-
-void PuceDeChoix::mouseReleaseEvent(QMouseEvent *evenement)
-{
-    m_onde->estomper();
-    QAbstractButton::mouseReleaseEvent(evenement);
-}
-
-void PuceDeChoix::keyPressEvent(QKeyEvent *evenement)
-{
-    if ((evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) && !evenement->isAutoRepeat()) {
-        m_onde->lancer(QRectF(rect()).center());
-        m_onde->estomper();
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(evenement);
 }
 
 CaseADeuxLignes::CaseADeuxLignes(const QString &titre, const QString &sousTitre, QWidget *parent)

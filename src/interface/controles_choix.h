@@ -3,18 +3,19 @@
 // Choice controls Qt lacks: a choice chip and a check box with a title and a line under it,
 // both pressable anywhere on their surface.
 
+#include "interface/onde_encre.h"
+
 #include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 
-class OndeEncre;
 class QCheckBox;
 class QVariantAnimation;
 
 // One choice chip: gold when selected, lighter navy otherwise, with a thin gold border. It is a
 // checkable button for screen readers; only its owner changes its checked state (a press emits
 // clicked and leaves the state as it is).
-class PuceDeChoix : public QAbstractButton
+class PuceDeChoix : public BoutonAOnde
 {
     Q_OBJECT
 public:
@@ -27,14 +28,9 @@ protected:
     void paintEvent(QPaintEvent *evenement) override;
     void nextCheckState() override {}
     void checkStateSet() override;
-    void mousePressEvent(QMouseEvent *evenement) override;
-    void mouseReleaseEvent(QMouseEvent *evenement) override;
-    void keyPressEvent(QKeyEvent *evenement) override;
 
 private:
     QRgb premierPlan() const;
-
-    OndeEncre *m_onde;
 };
 
 // A check box on the left of a title and a finer line under it; a press anywhere on the row

@@ -34,14 +34,11 @@ QString qualiteDe(const Membre &membre)
 
 // One member's tile: a rounded navy surface that ripples when pressed and lightens, over
 // 200 ms, under the pointer. Its texts are children; presses on them reach the tile.
-class TuileMembre : public QAbstractButton
+class TuileMembre : public BoutonAOnde
 {
 public:
-    TuileMembre(const Membre &membre, QWidget *parent) : QAbstractButton(parent), m_onde(new OndeEncre(this))
+    TuileMembre(const Membre &membre, QWidget *parent) : BoutonAOnde(parent)
     {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         // A button's children would otherwise inherit its Button role and draw in ButtonText,
         // losing the colours each text and icon sets for WindowText.
@@ -70,7 +67,7 @@ protected:
         peintre.fillPath(forme, QColor::fromRgba(Palette::marine));
         if (m_niveauSurvol > 0)
             peintre.fillPath(forme, avecAlpha(Palette::blancCasse, 0.05 * m_niveauSurvol));
-        m_onde->peindre(peintre, forme, Palette::blancCasse);
+        onde().peindre(peintre, forme, Palette::blancCasse);
         if (hasFocus()) {
             peintre.setPen(QPen(QColor::fromRgba(Palette::or_), 2));
             peintre.setBrush(Qt::NoBrush);
@@ -84,39 +81,15 @@ protected:
             survoler(1);
         else if (evenement->type() == QEvent::HoverLeave)
             survoler(0);
-        return QAbstractButton::event(evenement);
-    }
-
-    void mousePressEvent(QMouseEvent *evenement) override
-    {
-        if (evenement->button() == Qt::LeftButton)
-            m_onde->lancer(evenement->position());
-        QAbstractButton::mousePressEvent(evenement);
+        return BoutonAOnde::event(evenement);
     }
 
     void changeEvent(QEvent *evenement) override
     {
-        QAbstractButton::changeEvent(evenement);
+        BoutonAOnde::changeEvent(evenement);
         // While the state loads the tile looks the same but no longer invites a press.
         if (evenement->type() == QEvent::EnabledChange)
             setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-
-    void mouseReleaseEvent(QMouseEvent *evenement) override
-    {
-        m_onde->estomper();
-        QAbstractButton::mouseReleaseEvent(evenement);
-    }
-
-    void keyPressEvent(QKeyEvent *evenement) override
-    {
-        if ((evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) && !evenement->isAutoRepeat()) {
-            m_onde->lancer(QRectF(rect()).center());
-            m_onde->estomper();
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(evenement);
     }
 
 private:
@@ -165,7 +138,6 @@ private:
         m_survol.start();
     }
 
-    OndeEncre *m_onde;
     QVariantAnimation m_survol;
     qreal m_niveauSurvol = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "theme.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -60,4 +62,35 @@ void OndeEncre::peindre(QPainter &peintre, const QPainterPath &forme, QRgb coule
     peintre.setBrush(avecAlpha(couleur, 0.18 * m_opacite));
     peintre.drawEllipse(m_centre, rayon, rayon);
     peintre.restore();
+}
+
+BoutonAOnde::BoutonAOnde(QWidget *parent) : QAbstractButton(parent), m_onde(new OndeEncre(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void BoutonAOnde::mousePressEvent(QMouseEvent *evenement)
+{
+    if (evenement->button() == Qt::LeftButton)
+        m_onde->lancer(evenement->position());
+    QAbstractButton::mousePressEvent(evenement);
+}
+
+void BoutonAOnde::mouseReleaseEvent(QMouseEvent *evenement)
+{
+    m_onde->estomper();
+    QAbstractButton::mouseReleaseEvent(evenement);
+}
+
+void BoutonAOnde::keyPressEvent(QKeyEvent *evenement)
+{
+    if ((evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) && !evenement->isAutoRepeat()) {
+        m_onde->lancer(QRectF(rect()).center());
+        m_onde->estomper();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(evenement);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QObject>
 #include <QPointF>
@@ -28,4 +29,22 @@ private:
     QPointF m_centre;
     qreal m_progres = 0;
     qreal m_opacite = 0;
+};
+
+// A pointing-hand button whose surface ripples from a mouse press, or from its centre when Enter
+// presses it. Its subclass paints onde() inside its own shape.
+class BoutonAOnde : public QAbstractButton
+{
+public:
+    explicit BoutonAOnde(QWidget *parent = nullptr);
+
+protected:
+    const OndeEncre &onde() const { return *m_onde; }
+
+    void mousePressEvent(QMouseEvent *evenement) override;
+    void mouseReleaseEvent(QMouseEvent *evenement) override;
+    void keyPressEvent(QKeyEvent *evenement) override;
+
+private:
+    OndeEncre *m_onde;
 };
