@@ -3,6 +3,8 @@
 //   cmake --build build --target dessiner-embleme && build/dessiner-embleme assets/embleme-velmarin.png
 // The shapes are those of the card's shield, in its own 92 x 104 frame whose origin is the
 // shield's top point.
+#include "interface/forme_ecu.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,41 +15,6 @@ namespace {
 constexpr int cote = 288; // 72 logical pixels inside the disc, sharp up to a device ratio of 4
 constexpr QRgb marineProfond = 0xFF0A1931;
 constexpr QRgb or_ = 0xFFD4AF37;
-
-QPainterPath bouclier()
-{
-    QPainterPath p;
-    p.moveTo(0, 0);
-    p.lineTo(46, 8);
-    p.lineTo(46, 52);
-    p.cubicTo(46, 76, 24, 92, 0, 104);
-    p.cubicTo(-24, 92, -46, 76, -46, 52);
-    p.lineTo(-46, 8);
-    p.closeSubpath();
-    return p;
-}
-
-// sens = +1 for the right leaf, -1 for its mirror image.
-QPainterPath feuille(qreal sens)
-{
-    QPainterPath p;
-    p.moveTo(0, 40);
-    p.cubicTo(5 * sens, 24, 16 * sens, 12, 27 * sens, 6);
-    p.cubicTo(24 * sens, 22, 18 * sens, 34, 8 * sens, 46);
-    p.closeSubpath();
-    return p;
-}
-
-QPainterPath tige()
-{
-    QPainterPath p;
-    p.moveTo(-3, 46);
-    p.lineTo(3, 46);
-    p.lineTo(1.6, 88);
-    p.lineTo(-1.6, 88);
-    p.closeSubpath();
-    return p;
-}
 
 QImage dessiner()
 {
@@ -63,13 +30,13 @@ QImage dessiner()
 
     QColor fond = QColor::fromRgba(marineProfond);
     fond.setAlphaF(0.55);
-    const QPainterPath contour = bouclier();
+    const QPainterPath contour = formeEcu::bouclier();
     peintre.fillPath(contour, fond);
     peintre.strokePath(contour, QPen(QColor::fromRgba(or_), 3.0));
     const QColor or_opaque = QColor::fromRgba(or_);
-    peintre.fillPath(feuille(+1), or_opaque);
-    peintre.fillPath(feuille(-1), or_opaque);
-    peintre.fillPath(tige(), or_opaque);
+    peintre.fillPath(formeEcu::feuille(+1), or_opaque);
+    peintre.fillPath(formeEcu::feuille(-1), or_opaque);
+    peintre.fillPath(formeEcu::tige(), or_opaque);
     peintre.end();
     return image;
 }

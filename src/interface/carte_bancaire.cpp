@@ -1,5 +1,6 @@
 #include "interface/carte_bancaire.h"
 
+#include "interface/forme_ecu.h"
 #include "theme.h"
 
 #include <QFontMetricsF>
@@ -162,33 +163,13 @@ void guillochis(QPainter &canvas)
 
 void dessinerEcu(QPainter &canvas)
 {
-    QPainterPath bouclier;
-    bouclier.moveTo(0, 0);
-    bouclier.lineTo(46, 8);
-    bouclier.lineTo(46, 52);
-    bouclier.cubicTo(46, 76, 24, 92, 0, 104);
-    bouclier.cubicTo(-24, 92, -46, 76, -46, 52);
-    bouclier.lineTo(-46, 8);
-    bouclier.closeSubpath();
+    const QPainterPath bouclier = formeEcu::bouclier();
     canvas.fillPath(bouclier, avecAlpha(Palette::marineProfond, 0.55));
     canvas.strokePath(bouclier, trait(QColor::fromRgba(Palette::or_), 3.0));
-
     const QColor or_ = QColor::fromRgba(Palette::or_);
-    for (const qreal cote : {1.0, -1.0}) {
-        QPainterPath feuille;
-        feuille.moveTo(0, 40);
-        feuille.cubicTo(5 * cote, 24, 16 * cote, 12, 27 * cote, 6);
-        feuille.cubicTo(24 * cote, 22, 18 * cote, 34, 8 * cote, 46);
-        feuille.closeSubpath();
-        canvas.fillPath(feuille, or_);
-    }
-    QPainterPath tige;
-    tige.moveTo(-3, 46);
-    tige.lineTo(3, 46);
-    tige.lineTo(1.6, 88);
-    tige.lineTo(-1.6, 88);
-    tige.closeSubpath();
-    canvas.fillPath(tige, or_);
+    canvas.fillPath(formeEcu::feuille(1.0), or_);
+    canvas.fillPath(formeEcu::feuille(-1.0), or_);
+    canvas.fillPath(formeEcu::tige(), or_);
 }
 
 // Draws into an offscreen layer and blends it at once, so that overlapping shapes of a
