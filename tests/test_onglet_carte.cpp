@@ -100,6 +100,14 @@ struct Banc
             cliquer(pave->findChild<QWidget *>(QStringLiteral("touche") + c));
         cliquer(pave->findChild<QWidget *>("toucheValider"));
     }
+
+    // The card on screen, its number asked for with the right code (the site gives it).
+    void revelerLaCarte(const CarteBancaire &carte)
+    {
+        site.route("POST", "/api/carte/reveler").corps(R"({"carte": {"numero": "4970 1234 5678 9012"}})");
+        onglet->definir(carte, false);
+        reveler();
+    }
 };
 
 QColor surFond(QRgb couleur, double alpha, QColor fond)
@@ -316,10 +324,8 @@ void TestOngletCarte::revelationParLeSite()
 void TestOngletCarte::redessinGardeLeNumero()
 {
     Banc banc;
-    banc.site.route("POST", "/api/carte/reveler").corps(R"({"carte": {"numero": "4970 1234 5678 9012"}})");
     const CarteBancaire carte = carteDe(carteComplete);
-    banc.onglet->definir(carte, false);
-    banc.reveler();
+    banc.revelerLaCarte(carte);
     QTRY_VERIFY(banc.numero());
     BlocRevelationCarte *bloc = banc.bloc();
 
@@ -347,10 +353,8 @@ void TestOngletCarte::redessinGardeLeNumero()
 void TestOngletCarte::quitterPendantLAffichage()
 {
     Banc banc;
-    banc.site.route("POST", "/api/carte/reveler").corps(R"({"carte": {"numero": "4970 1234 5678 9012"}})");
     const CarteBancaire carte = carteDe(carteComplete);
-    banc.onglet->definir(carte, false);
-    banc.reveler();
+    banc.revelerLaCarte(carte);
     QTRY_VERIFY(banc.numero());
     banc.revenir(carte);
     QTRY_COMPARE(banc.hote.captures(), (QList<bool>{true, false}));
