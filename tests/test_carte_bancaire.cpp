@@ -1,4 +1,5 @@
 #include "compteur_peintures.h"
+#include "ecran_de_test.h"
 #include "interface/carte_bancaire.h"
 #include "interface/revelation_carte.h"
 #include "theme.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 namespace {
+
+using ecran::proche;
 
 CarteBancaire carteDeBase()
 {
@@ -54,12 +57,6 @@ QColor mediane(const QImage &image, QPoint centre)
         valeurs[i] = canaux[i].at(canaux[i].size() / 2);
     }
     return QColor(valeurs[0], valeurs[1], valeurs[2]);
-}
-
-bool proche(const QColor &a, const QColor &b, int tolerance)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QByteArray decrire(const QColor &c)

@@ -2,6 +2,7 @@
 // test site; a small root replaces the screen when the step changes, as the window's root does.
 #include "api.h"
 #include "client_de_test.h"
+#include "ecran_de_test.h"
 #include "interface/cadre_ouverture.h"
 #include "interface/ecrans_ouverture.h"
 #include "interface/pave.h"
@@ -34,6 +35,8 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using ecran::proche;
 
 const char *const typesServis = R"({"page": {"types": [
     {"id": "familial", "libelle": "Famille"}, {"id": "individuel", "libelle": "Individuel"},
@@ -239,22 +242,10 @@ QRgb pixel(QWidget *widget, QPoint point)
     return fenetre->grab().toImage().pixel(widget->mapTo(fenetre, point));
 }
 
-bool proche(QRgb lu, QRgb attendu, int tolerance = 3)
-{
-    return qAbs(qRed(lu) - qRed(attendu)) <= tolerance && qAbs(qGreen(lu) - qGreen(attendu)) <= tolerance
-        && qAbs(qBlue(lu) - qBlue(attendu)) <= tolerance;
-}
-
 // Whether the colour is drawn somewhere on the widget (a glyph's solid middle), as the window shows it.
 bool aLaCouleur(QWidget *widget, QRgb couleur)
 {
-    QWidget *fenetre = widget->window();
-    const QImage image = fenetre->grab(QRect(widget->mapTo(fenetre, QPoint(0, 0)), widget->size())).toImage();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (proche(image.pixel(x, y), couleur, 6))
-                return true;
-    return false;
+    return ecran::compter(ecran::image(widget), couleur, 6) > 0;
 }
 
 } // namespace
@@ -682,8 +673,8 @@ void TestEcransOuverture::codeEspace_couleursDesPuces()
     QCOMPARE(choisie->height(), 36);
     // Fill colours at the left end of each chip, clear of its text and border.
     const QPoint fond(5, choisie->height() / 2);
-    QVERIFY(proche(pixel(choisie, fond), Palette::or_));
-    QVERIFY(proche(pixel(autre, fond), Palette::marineClair));
+    QVERIFY(proche(pixel(choisie, fond), Palette::or_, 3));
+    QVERIFY(proche(pixel(autre, fond), Palette::marineClair, 3));
     // Chips are centred in their lines, 8 pixels apart.
     QCOMPARE(autre->x() - (choisie->x() + choisie->width()), 8);
     QWidget *zone = banc.enfant(QStringLiteral("pucesTypes"));
@@ -733,7 +724,7 @@ void TestEcransOuverture::choixMembre_tuiles()
         QVERIFY(aLaCouleur(tuile->findChild<QWidget *>("qualiteMembre"), Palette::grisBleu));
         QVERIFY(tuile->accessibleName().startsWith(QString(attendus[i].prenom) + ", " + attendus[i].qualite));
         // The tile's own navy, and 10 pixels between tiles.
-        QVERIFY(proche(pixel(tuile, QPoint(8, tuile->height() / 2)), Palette::marine));
+        QVERIFY(proche(pixel(tuile, QPoint(8, tuile->height() / 2)), Palette::marine, 3));
         const int haut = tuile->mapTo(ecran, QPoint(0, 0)).y();
         if (basPrecedent >= 0)
             QCOMPARE(haut - basPrecedent, 10);

@@ -2,6 +2,7 @@
 
 #include "client_de_test.h"
 #include "compteur_peintures.h"
+#include "ecran_de_test.h"
 #include "hote_de_test.h"
 #include "interface/carte_bancaire.h"
 #include "interface/elements_communs.h"
@@ -21,6 +22,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using ecran::proche;
+using ecran::sur;
 
 using Lignes = QList<QPair<QString, QString>>;
 
@@ -109,19 +113,6 @@ struct Banc
         reveler();
     }
 };
-
-QColor surFond(QRgb couleur, double alpha, QColor fond)
-{
-    const QColor c = QColor::fromRgb(couleur);
-    const auto canal = [alpha](int a, int b) { return qRound(a * alpha + b * (1 - alpha)); };
-    return QColor(canal(c.red(), fond.red()), canal(c.green(), fond.green()), canal(c.blue(), fond.blue()));
-}
-
-bool proche(const QColor &a, const QColor &b, int tolerance = 3)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
-}
 
 } // namespace
 
@@ -241,14 +232,14 @@ void TestOngletCarte::rougeDeLAvisDeGel()
     QWidget *boite = banc.enfant("boiteGel");
     QTRY_VERIFY(boite->isVisible() && boite->height() > 0);
     const QImage image = banc.fenetre.grab().toImage();
-    const QColor page = banc.fenetre.palette().color(QPalette::Window);
+    const QRgb page = banc.fenetre.palette().color(QPalette::Window).rgb();
     const QPoint origine = boite->mapTo(&banc.fenetre, QPoint(0, 0));
     // Inside the 12-pixel left padding, half-way down: the red at 16 % over the page.
     const QColor fond = image.pixelColor(origine + QPoint(6, boite->height() / 2));
-    QVERIFY2(proche(fond, surFond(Palette::rouge, 0.16, page)), qPrintable(fond.name()));
+    QVERIFY2(proche(fond, sur(Palette::rouge, 0.16, page), 3), qPrintable(fond.name()));
     // The first pixel row: the border, the red at 50 % over the fill.
     const QColor bord = image.pixelColor(origine + QPoint(boite->width() / 2, 0));
-    QVERIFY2(proche(bord, surFond(Palette::rouge, 0.5, surFond(Palette::rouge, 0.16, page)), 6), qPrintable(bord.name()));
+    QVERIFY2(proche(bord, sur(Palette::rouge, 0.5, sur(Palette::rouge, 0.16, page)), 6), qPrintable(bord.name()));
 }
 
 void TestOngletCarte::numeroLu_data()

@@ -1,4 +1,5 @@
 #include "interface/pave.h"
+#include "ecran_de_test.h"
 #include "theme.h"
 
 #include <QAccessible>
@@ -9,6 +10,9 @@
 #include <memory>
 
 namespace {
+
+using ecran::proche;
+using ecran::sur;
 
 using Champs = PaveNumerique::Champs;
 
@@ -70,19 +74,6 @@ struct Proprietaire
         QObject::connect(banc.pave, &PaveNumerique::surValidation, banc.pave, [this] { ++validations; });
     }
 };
-
-QColor surFond(QRgb couleur, double alpha, QRgb fond)
-{
-    const QColor c = QColor::fromRgb(couleur), f = QColor::fromRgb(fond);
-    const auto canal = [alpha](int a, int b) { return qRound(a * alpha + b * (1 - alpha)); };
-    return QColor(canal(c.red(), f.red()), canal(c.green(), f.green()), canal(c.blue(), f.blue()));
-}
-
-bool proche(const QColor &a, const QColor &b, int tolerance = 2)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
-}
 
 QString decrire(const QColor &c)
 {
@@ -380,14 +371,14 @@ void TestPave::pointsDessines()
         const QColor centre = pixel(gauche + 8, 8);
         const QColor bord = pixel(gauche + 1, 7); // within the 2-pixel border
         if (i < pleins) {
-            QVERIFY2(proche(centre, QColor::fromRgb(Palette::or_)), qPrintable(decrire(centre)));
-            QVERIFY2(proche(bord, QColor::fromRgb(Palette::or_)), qPrintable(decrire(bord)));
+            QVERIFY2(proche(centre, QColor::fromRgb(Palette::or_), 2), qPrintable(decrire(centre)));
+            QVERIFY2(proche(bord, QColor::fromRgb(Palette::or_), 2), qPrintable(decrire(bord)));
         } else {
-            QVERIFY2(proche(centre, QColor::fromRgb(fond)), qPrintable(decrire(centre)));
-            QVERIFY2(proche(bord, QColor::fromRgb(Palette::grisBleuAttenue)), qPrintable(decrire(bord)));
+            QVERIFY2(proche(centre, QColor::fromRgb(fond), 2), qPrintable(decrire(centre)));
+            QVERIFY2(proche(bord, QColor::fromRgb(Palette::grisBleuAttenue), 2), qPrintable(decrire(bord)));
         }
         // The 7-pixel gaps stay empty.
-        QVERIFY(proche(pixel(gauche - 3, 8), QColor::fromRgb(fond)));
+        QVERIFY(proche(pixel(gauche - 3, 8), QColor::fromRgb(fond), 2));
     }
 }
 
@@ -418,12 +409,12 @@ void TestPave::fondsDesTouches()
 
     const QRgb fond = 0xFFFFFFFF;
     Banc banc({.longueur = 4, .code = code, .actif = actif, .libelleValidation = "OK"}, fond);
-    const QColor attendu = surFond(principale ? Palette::or_ : Palette::marineClair, alpha, fond);
+    const QColor attendu = sur(principale ? Palette::or_ : Palette::marineClair, alpha, fond);
     const QColor lu = banc.pixel(banc.touche(nom), pointDuFond);
-    QVERIFY2(proche(lu, attendu), qPrintable(decrire(lu) + " != " + decrire(attendu)));
+    QVERIFY2(proche(lu, attendu, 2), qPrintable(decrire(lu) + " != " + decrire(attendu)));
     // The key's margin and the outside of its rounded corner show the host.
-    QVERIFY(proche(banc.pixel(banc.touche(nom), QPoint(2, 35)), QColor::fromRgb(fond)));
-    QVERIFY(proche(banc.pixel(banc.touche(nom), coinHorsForme), QColor::fromRgb(fond)));
+    QVERIFY(proche(banc.pixel(banc.touche(nom), QPoint(2, 35)), QColor::fromRgb(fond), 2));
+    QVERIFY(proche(banc.pixel(banc.touche(nom), coinHorsForme), QColor::fromRgb(fond), 2));
 }
 
 void TestPave::libelleLongDansLaTouche()
@@ -451,18 +442,18 @@ void TestPave::changementDeFondAnime()
     const QRgb fond = 0xFFFFFFFF;
     Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"}, fond);
     QWidget *effacer = banc.touche("toucheEffacer");
-    const QColor pale = surFond(Palette::marineClair, 0.35, fond);
+    const QColor pale = sur(Palette::marineClair, 0.35, fond);
     const QColor plein = QColor::fromRgb(Palette::marineClair);
-    QVERIFY(proche(banc.pixel(effacer, pointDuFond), pale));
+    QVERIFY(proche(banc.pixel(effacer, pointDuFond), pale, 2));
 
     banc.pave->definir({.longueur = 4, .code = "1", .actif = true, .libelleValidation = "OK"});
     QVERIFY(effacer->isEnabled());
     // The new background is reached through the animation, not at once.
-    QVERIFY(proche(banc.pixel(effacer, pointDuFond), pale));
-    QTRY_VERIFY(proche(banc.pixel(effacer, pointDuFond), plein));
+    QVERIFY(proche(banc.pixel(effacer, pointDuFond), pale, 2));
+    QTRY_VERIFY(proche(banc.pixel(effacer, pointDuFond), plein, 2));
 
     banc.pave->definir({.longueur = 4, .code = "1", .actif = false, .libelleValidation = "OK"});
-    QTRY_VERIFY(proche(banc.pixel(effacer, pointDuFond), pale));
+    QTRY_VERIFY(proche(banc.pixel(effacer, pointDuFond), pale, 2));
 }
 
 void TestPave::ondeDansLaForme()
@@ -475,8 +466,8 @@ void TestPave::ondeDansLaForme()
     QTRY_VERIFY(!proche(banc.pixel(touche, pointLoinDuCoin), QColor::fromRgb(Palette::marineClair), 8));
     const QColor pendant = banc.pixel(touche, pointLoinDuCoin);
     // The ink stays inside the rounded key.
-    QVERIFY(proche(banc.pixel(touche, coinHorsForme), QColor::fromRgb(fond)));
-    QVERIFY(proche(banc.pixel(touche, QPoint(2, 35)), QColor::fromRgb(fond)));
+    QVERIFY(proche(banc.pixel(touche, coinHorsForme), QColor::fromRgb(fond), 2));
+    QVERIFY(proche(banc.pixel(touche, QPoint(2, 35)), QColor::fromRgb(fond), 2));
 
     QTest::mouseRelease(touche, Qt::LeftButton, {}, QPoint(20, 20));
     // The ink fades once released (a hover tint alone may remain).

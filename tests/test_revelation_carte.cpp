@@ -2,6 +2,7 @@
 
 #include "api.h"
 #include "canal_hote.h"
+#include "ecran_de_test.h"
 #include "hote_de_test.h"
 #include "interface/elements_communs.h"
 #include "interface/pave.h"
@@ -24,6 +25,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using ecran::proche;
+using ecran::sur;
 
 const QString numeroServi = QStringLiteral("4970 1234 5678 9012");
 const QString refus = QStringLiteral("Code de carte incorrect. Il reste 2 essais.");
@@ -158,19 +162,6 @@ struct Banc
         return libelle && libelle->isVisible() ? libelle->text() : QString();
     }
 };
-
-QColor surFond(QRgb couleur, double alpha, QRgb fond)
-{
-    const QColor c = QColor::fromRgb(couleur), f = QColor::fromRgb(fond);
-    const auto canal = [alpha](int a, int b) { return qRound(a * alpha + b * (1 - alpha)); };
-    return QColor(canal(c.red(), f.red()), canal(c.green(), f.green()), canal(c.blue(), f.blue()));
-}
-
-bool proche(const QColor &a, const QColor &b, int tolerance = 3)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
-}
 
 } // namespace
 
@@ -485,9 +476,9 @@ void TestRevelationCarte::cadreDuNumeroDessine()
     const int milieu = cadre->height() / 2;
     // The 2-pixel border, gold at 0.7 over the page; inside it the panel's navy.
     const QColor bord = image.pixelColor(origine + QPoint(1, milieu));
-    QVERIFY2(proche(bord, surFond(Palette::or_, 0.7, Palette::marine)), qPrintable(bord.name()));
+    QVERIFY2(proche(bord, sur(Palette::or_, 0.7, Palette::marine), 3), qPrintable(bord.name()));
     const QColor fond = image.pixelColor(origine + QPoint(8, milieu));
-    QVERIFY2(proche(fond, QColor::fromRgb(Palette::marine)), qPrintable(fond.name()));
+    QVERIFY2(proche(fond, QColor::fromRgb(Palette::marine), 3), qPrintable(fond.name()));
     // The tube, full: its liquid is gold near its bottom.
     auto *tube = banc.enfant<TubeQuiSeVide>("tubeRevelation");
     const QColor liquide = image.pixelColor(tube->mapTo(&banc.fenetre, QPoint(13, 80)));

@@ -1,5 +1,6 @@
 // The window's look and the opening screens' frame, checked on real widgets and real pixels.
 #include "interface/cadre_ouverture.h"
+#include "ecran_de_test.h"
 #include "interface/elements_communs.h"
 #include "theme.h"
 
@@ -23,38 +24,12 @@ static void initialiserAssets()
 
 namespace {
 
+using ecran::decrire;
+using ecran::image;
+using ecran::proche;
+using ecran::sur;
+
 using TexteOptionnel = std::optional<QString>;
-
-// A colour at alpha a over an opaque background, as the screen shows it.
-QRgb sur(QRgb couleur, double alpha, QRgb fond = Palette::marineProfond)
-{
-    const auto canal = [&](int c, int f) { return qRound(c * alpha + f * (1 - alpha)); };
-    return qRgb(canal(qRed(couleur), qRed(fond)), canal(qGreen(couleur), qGreen(fond)),
-                canal(qBlue(couleur), qBlue(fond)));
-}
-
-bool proche(QRgb lu, QRgb attendu, int tolerance)
-{
-    return qAbs(qRed(lu) - qRed(attendu)) <= tolerance && qAbs(qGreen(lu) - qGreen(attendu)) <= tolerance
-        && qAbs(qBlue(lu) - qBlue(attendu)) <= tolerance;
-}
-
-QByteArray decrire(QRgb lu, QRgb attendu)
-{
-    return QStringLiteral("read %1, expected %2").arg(couleurCss(lu), couleurCss(attendu)).toUtf8();
-}
-
-#define VERIFIER_COULEUR(lu, attendu, tolerance) \
-    QVERIFY2(proche((lu), (attendu), (tolerance)), decrire((lu), (attendu)).constData())
-
-// What the window shows where the widget lies: style sheets make some widgets' own background
-// transparent, so grabbing the widget alone would not give the colours seen on screen.
-QImage image(QWidget *widget)
-{
-    QWidget *fenetre = widget->window();
-    const QRect zone(widget->mapTo(fenetre, QPoint(0, 0)), widget->size());
-    return fenetre->grab(zone).toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 // A window holding the widgets one under the other, shown and laid out.
 struct Fenetre {

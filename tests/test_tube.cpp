@@ -1,4 +1,5 @@
 #include "compteur_peintures.h"
+#include "ecran_de_test.h"
 #include "interface/revelation_carte.h"
 
 #include <QPainter>
@@ -9,6 +10,8 @@
 
 namespace {
 
+using ecran::proche;
+
 // The tube at its size in use, over opaque black.
 QImage rendre(double niveau)
 {
@@ -17,12 +20,6 @@ QImage rendre(double niveau)
     QPainter canvas(&image);
     PeintreTube(niveau).peindre(canvas, QSizeF(image.size()));
     return image;
-}
-
-bool proche(const QColor &a, const QColor &b, int tolerance)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QByteArray decrire(const QColor &c)

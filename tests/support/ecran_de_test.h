@@ -30,6 +30,11 @@ inline bool proche(QRgb lu, QRgb attendu, int tolerance)
         && qAbs(qBlue(lu) - qBlue(attendu)) <= tolerance;
 }
 
+inline bool proche(const QColor &lu, const QColor &attendu, int tolerance)
+{
+    return proche(lu.rgb(), attendu.rgb(), tolerance);
+}
+
 // What the window shows where the widget lies (its parents' backgrounds included).
 inline QImage image(const QWidget *widget)
 {
