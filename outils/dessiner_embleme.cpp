@@ -3,7 +3,7 @@
 //   cmake --build build --target dessiner-embleme && build/dessiner-embleme assets/embleme-velmarin.png
 // The shapes are those of the card's shield, in its own 92 x 104 frame whose origin is the
 // shield's top point.
-#include "interface/forme_ecu.h"
+#include "carte/forme_ecu.h"
 
 #include <QImage>
 #include <QPainter>
