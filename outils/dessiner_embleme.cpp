@@ -2,8 +2,9 @@
 //   dessiner-embleme <fichier.png>               the 288-pixel image the brand mark shows; run when
 //                                                the drawing changes and commit the result:
 //   cmake --build build --target dessiner-embleme && build/dessiner-embleme assets/embleme-velmarin.png
-//   dessiner-embleme --cote N <fichier.png>      the same drawing N pixels square (the build draws the
-//                                                desktop icons this way, one per size)
+//   dessiner-embleme --icone N <fichier.png>     the same drawing as an icon N pixels square, the
+//                                                shield filling it (the build draws the desktop icons
+//                                                this way, one per size)
 #include "dessin_embleme.h"
 
 #include <QString>
@@ -14,10 +15,12 @@ int main(int argc, char *argv[])
     // Paths only: no text, so no application object and no display are needed.
     QTextStream erreurs(stderr);
     int cote = embleme::coteDeReference;
+    embleme::Cadrage cadrage = embleme::Cadrage::disque;
     QString chemin;
     if (argc == 2) {
         chemin = QString::fromLocal8Bit(argv[1]);
-    } else if (argc == 4 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--cote")) {
+    } else if (argc == 4 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--icone")) {
+        cadrage = embleme::Cadrage::icone;
         bool nombre = false;
         cote = QString::fromLocal8Bit(argv[2]).toInt(&nombre);
         // Beyond 4096 the image is only memory: no icon theme goes above 1024.
@@ -27,10 +30,10 @@ int main(int argc, char *argv[])
         }
         chemin = QString::fromLocal8Bit(argv[3]);
     } else {
-        erreurs << "usage: dessiner-embleme [--cote N] <fichier.png>\n";
+        erreurs << "usage: dessiner-embleme [--icone N] <fichier.png>\n";
         return 2;
     }
-    if (!embleme::dessiner(cote).save(chemin, "PNG")) {
+    if (!embleme::dessiner(cote, cadrage).save(chemin, "PNG")) {
         erreurs << "impossible d’écrire " << chemin << "\n";
         return 1;
     }
