@@ -48,8 +48,11 @@ while IFS= read -r ligne; do
     ligne_ouverte=false
   fi
   echo "$ligne"
-done < <(cmake --build "$build" --parallel "$(nproc)" "${cible[@]}" -- --no-print-directory 2>&1
-         echo "$?" >"$statut_fichier")
+done < <(if cmake --build "$build" --parallel "$(nproc)" "${cible[@]}" -- --no-print-directory 2>&1; then
+           echo 0 >"$statut_fichier"
+         else
+           echo "$?" >"$statut_fichier"
+         fi)
 statut=$(cat "$statut_fichier")
 rm -f "$statut_fichier"
 if $ligne_ouverte; then
