@@ -137,6 +137,8 @@ xprop -id "$fenetre" WM_CLASS | grep -q "\"$classe\"" || { echo "WM_CLASS sans $
 xprop -id "$fenetre" _NET_WM_ICON | grep -q 'Icon (' || { echo "fenêtre sans icône"; statut=1; }
 xwininfo -id "$fenetre" | awk '/Absolute upper-left X|Absolute upper-left Y|Width|Height/ { print $NF }' \
   >"$temporaire/geometrie.txt"
+# Xvfb's frame buffer file goes with the server: keep what it shows now.
+cp "$temporaire/ecran/Xvfb_screen0" "$temporaire/ecran.xwd"
 kill -TERM "$programme"
 wait "$lanceur" 2>/dev/null
 exit "$statut"
@@ -152,7 +154,7 @@ fi
 # What the display showed: the window's area, read from Xvfb's frame buffer (XWD format, 32 bits a
 # pixel). The first screen is the brand mark (the gold emblem, text) on navy: many colours, the
 # emblem's gold among them; an empty or black window has one.
-ecran=$temporaire/ecran/Xvfb_screen0
+ecran=$temporaire/ecran.xwd
 lire() { od -An -tu4 --endian=big -j"$1" -N4 "$ecran" | tr -d ' '; }
 entete=$(lire 0)
 bits=$(lire 44)
