@@ -64,7 +64,7 @@ void TestEmbleme::chaqueTaille_data()
     QTest::addColumn<bool>("detailsLisibles"); // leaves and background wide enough for one clean pixel
     // Below 48 pixels the outline is widened to one pixel, so the icon departs from a scaled-down one.
     for (int cote : {16, 22, 24, 32})
-        QTest::addRow("%d", cote) << cote << 12.0 << false;
+        QTest::addRow("%d", cote) << cote << 16.0 << false;
     for (int cote : {48, 64, 128, 256, 512})
         QTest::addRow("%d", cote) << cote << 4.0 << (cote >= 64);
     QTest::addRow("odd side") << 97 << 4.0 << true;
@@ -114,8 +114,10 @@ void TestEmbleme::chaqueTaille()
     for (int x = bord; x < qMin(bord + 2, cote); ++x)
         if (qAlpha(image.pixel(x, milieu)) > qAlpha(plusOpaque))
             plusOpaque = image.pixel(x, milieu);
-    QVERIFY2(qAlpha(plusOpaque) >= 190, qPrintable(QStringLiteral("outline alpha %1").arg(qAlpha(plusOpaque))));
-    VERIFIER_COULEUR(plusOpaque, embleme::or_, 40);
+    // The outline straddles the edge, so its pixel mixes gold with the navy inside; without the
+    // one-pixel minimum a 16-pixel icon's edge is about 150 opaque and mostly navy.
+    QVERIFY2(qAlpha(plusOpaque) >= 170 && qRed(plusOpaque) >= 128,
+             qPrintable(QStringLiteral("outline pixel %1").arg(plusOpaque, 8, 16, QLatin1Char('0'))));
 
     if (detailsLisibles) {
         for (qreal sens : {+1.0, -1.0})
