@@ -113,7 +113,8 @@ VELMARIN_DEMO_PORT=0 velmarin-demo >"$temporaire/demo.txt" 2>&1 &
 lanceur=$!
 fenetre=
 for _ in $(seq $((delai * 2))); do
-  fenetre=$(xwininfo -root -tree 2>/dev/null | awk '/"VELMARIN"/ { print $1; exit }')
+  # The titled window that has a WM_CLASS: Qt's 1 x 1 client leader window bears the title too.
+  fenetre=$(xwininfo -root -tree 2>/dev/null | awk '/"VELMARIN": \("/ { print $1; exit }')
   [ -n "$fenetre" ] && break
   kill -0 "$lanceur" 2>/dev/null || break
   sleep 0.5
