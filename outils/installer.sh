@@ -16,6 +16,11 @@ paquets=(
 if [ "${VELMARIN_FUZZ:-0}" = 1 ]; then
   paquets+=(clang-14 libclang-rt-14-dev)
 fi
+# Packaging and its check (outils/verifier_paquet.sh): dpkg-shlibdeps for the package's dependencies,
+# the two validators, and xwininfo/xprop to find the installed program's window.
+if [ "${VELMARIN_PAQUET:-0}" = 1 ]; then
+  paquets+=(dpkg-dev desktop-file-utils appstream x11-utils)
+fi
 
 manquants=()
 for p in "${paquets[@]}"; do
