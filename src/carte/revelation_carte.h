@@ -118,6 +118,11 @@ private:
 
     void actualiser();
     void actualiserDemande();
+    // Whether the focus is in the block, or nowhere: only then does a change of step move it.
+    bool focusDansLeBloc() const;
+    QWidget *focusDeLEtape() const;
+    // Scrolls the enclosing page so that the whole block is in view.
+    void montrerEnEntier();
     void remplacerPage();
     QWidget *boutonOuvrir();
     QWidget *demandeDeCode();

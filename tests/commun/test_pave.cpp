@@ -105,6 +105,8 @@ private slots:
     void paveInactifIgnoreTout();
     void clavierPhysique();
     void annoncesDesTouches();
+    void ordreDeTabulation();
+    void decompteDitParLaToucheFocalisee();
     void texteDesPoints_data();
     void texteDesPoints();
     void pointsDessines_data();
@@ -308,6 +310,42 @@ void TestPave::annoncesDesTouches()
     QCOMPARE(texteAccessible(banc.touche("toucheValider")), QString("Valider le code"));
     QCOMPARE(texteAccessible(banc.touche("touche7")), QString("7"));
     QCOMPARE(texteAccessible(banc.touche("touche0")), QString("0"));
+}
+
+// Tab follows the keys as they are read, wherever the keypad is placed (the card's reveal sets
+// no order of its own).
+void TestPave::ordreDeTabulation()
+{
+    Banc banc({.longueur = 4, .code = "12", .actif = true, .libelleValidation = "OK"});
+    QStringList ordre;
+    QWidget *widget = banc.touche("touche1");
+    for (int i = 0; i < 12; ++i, widget = widget->nextInFocusChain()) {
+        while (widget->focusPolicy() == Qt::NoFocus)
+            widget = widget->nextInFocusChain();
+        ordre << widget->objectName();
+    }
+    QCOMPARE(ordre, QStringList({"touche1", "touche2", "touche3", "touche4", "touche5", "touche6", "touche7",
+                                 "touche8", "touche9", "toucheEffacer", "touche0", "toucheValider"}));
+}
+
+// The dots change while the focus stays on a key: the count is that key's description, whose
+// change a screen reader speaks.
+void TestPave::decompteDitParLaToucheFocalisee()
+{
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche("touche5"))->text(QAccessible::Description),
+             QString("0 chiffre sur 4 saisi"));
+    static QList<QPair<QObject *, QString>> descriptions;
+    descriptions.clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent *evenement) {
+        if (evenement->type() == QAccessible::DescriptionChanged)
+            descriptions.append({evenement->object(), evenement->accessibleInterface()->text(QAccessible::Description)});
+    });
+    banc.pave->definir({.longueur = 4, .code = "12", .actif = true, .libelleValidation = "OK"});
+    QAccessible::installUpdateHandler(nullptr);
+    QVERIFY(descriptions.contains(qMakePair(static_cast<QObject *>(banc.touche("touche5")), QString("2 chiffres sur 4 saisis"))));
+    QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche("toucheValider"))->text(QAccessible::Description),
+             QString("2 chiffres sur 4 saisis"));
 }
 
 void TestPave::texteDesPoints_data()
