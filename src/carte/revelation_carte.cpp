@@ -399,6 +399,8 @@ void BlocRevelationCarte::echouer(const QString &message)
     m_chargement = false;
     m_erreur = message;
     actualiser();
+    // The keypad comes back under a message that pushes it down.
+    QTimer::singleShot(0, this, &BlocRevelationCarte::montrerEnEntier);
 }
 
 void BlocRevelationCarte::afficher(TexteSecret numero)

@@ -5,7 +5,10 @@ EcranOuverture::~EcranOuverture() = default;
 
 QWidget *EcranOuverture::focusInitial() const
 {
-    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+    // The window's whole chain: where the screen itself sits in it depends on when its children
+    // were made and parented.
+    QWidget *debut = window();
+    for (QWidget *widget = debut->nextInFocusChain(); widget && widget != debut; widget = widget->nextInFocusChain()) {
         if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled()
             && (widget->focusPolicy() & Qt::TabFocus))
             return widget;

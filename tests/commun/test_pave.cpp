@@ -328,24 +328,17 @@ void TestPave::ordreDeTabulation()
                                  "touche8", "touche9", "toucheEffacer", "touche0", "toucheValider"}));
 }
 
-// The dots change while the focus stays on a key: the count is that key's description, whose
-// change a screen reader speaks.
+// The dots change while the focus stays on a key: the count is every key's description, whose
+// change on the focused key a screen reader speaks (the window's journey checks the event).
 void TestPave::decompteDitParLaToucheFocalisee()
 {
     Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
     QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche("touche5"))->text(QAccessible::Description),
              QString("0 chiffre sur 4 saisi"));
-    static QList<QPair<QObject *, QString>> descriptions;
-    descriptions.clear();
-    QAccessible::installUpdateHandler([](QAccessibleEvent *evenement) {
-        if (evenement->type() == QAccessible::DescriptionChanged)
-            descriptions.append({evenement->object(), evenement->accessibleInterface()->text(QAccessible::Description)});
-    });
     banc.pave->definir({.longueur = 4, .code = "12", .actif = true, .libelleValidation = "OK"});
-    QAccessible::installUpdateHandler(nullptr);
-    QVERIFY(descriptions.contains(qMakePair(static_cast<QObject *>(banc.touche("touche5")), QString("2 chiffres sur 4 saisis"))));
-    QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche("toucheValider"))->text(QAccessible::Description),
-             QString("2 chiffres sur 4 saisis"));
+    for (const QString &nom : nomsDesTouches)
+        QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche(nom))->text(QAccessible::Description),
+                 QString("2 chiffres sur 4 saisis"));
 }
 
 void TestPave::texteDesPoints_data()

@@ -648,7 +648,7 @@ void TestTheme::entreePresseLeBouton()
     QFETCH(Qt::Key, touche);
     QFETCH(bool, dansUnDialogue);
 
-    std::unique_ptr<QWidget> hote = dansUnDialogue ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+    std::unique_ptr<QWidget> hote(dansUnDialogue ? new QDialog : new QWidget);
     auto *pile = new QVBoxLayout(hote.get());
     auto *bouton = static_cast<QAbstractButton *>(creerControle(controle));
     auto *autre = new QPushButton(QStringLiteral("Autre"));

@@ -9,15 +9,20 @@
 #include "noyau/application.h"
 #include "programme/table_des_ecrans.h"
 #include "espace_connecte/barre_navigation.h"
+#include "client_de_test.h"
 #include "json_tests.h"
 #include "site_de_test.h"
 #include "commun/theme.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -53,6 +58,11 @@ QList<Annonce> annonces;
 
 void capturer(QAccessibleEvent *evenement)
 {
+    // Only the events read here: an interface asked for an object being destroyed would outlive
+    // it in Qt's cache.
+    const QAccessible::Event type = evenement->type();
+    if (type != QAccessible::ObjectShow && type != QAccessible::Focus && type != QAccessible::DescriptionChanged)
+        return;
     QAccessibleInterface *interface = evenement->accessibleInterface();
     if (!interface || !interface->isValid())
         return;
@@ -120,9 +130,31 @@ void tabulerJusqua(const QString &nom, QAccessible::Role role = QAccessible::NoR
     for (int i = 0; i < 60; ++i) {
         if (nomDuFocus() == nom && (role == QAccessible::NoRole || roleDuFocus() == role))
             return;
+        if (qEnvironmentVariableIsSet("DEBUG_TAB"))
+            qDebug() << nomDuFocus() << roleDuFocus() << QApplication::focusWidget();
         presser(Qt::Key_Tab);
     }
+    if (qEnvironmentVariableIsSet("DEBUG_TAB")) {
+        QWidget *f = QApplication::focusWidget()->window();
+        QWidget *w = f;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                qDebug() << "CHAIN" << w << w->isVisibleTo(f) << w->isEnabled() << w->window();
+            w = w->nextInFocusChain();
+        } while (w && w != f);
+    }
     QFAIL(qPrintable(QStringLiteral("Tab never reaches ") + nom));
+}
+
+// A tab of the bottom bar: Tab stops on the selected one, the arrows go from tab to tab and
+// select as they go, as in any list of page tabs.
+void allerALOnglet(const QString &nom)
+{
+    for (int i = 0; i < 60 && roleDuFocus() != QAccessible::PageTab; ++i)
+        presser(Qt::Key_Tab);
+    for (int i = 0; i < 4 && nomDuFocus() != nom; ++i)
+        presser(Qt::Key_Right);
+    QCOMPARE(nomDuFocus(), nom);
 }
 
 // Digits on the on-screen keypad, each reached with Tab and pressed with Enter.
@@ -267,6 +299,10 @@ void TestParcoursClavier::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     chargerPolices();
     themeVelmarin().appliquer(*qApp);
+    // What a screen reader does when it starts listening; without it Qt keeps every event.
+    QPlatformAccessibility *accessibilite = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(accessibilite);
+    accessibilite->setActive(true);
     QAccessible::installUpdateHandler(capturer);
 }
 
@@ -299,7 +335,7 @@ void TestParcoursClavier::parcoursAuClavier()
              tabulerJusqua(QStringLiteral("Continuer"));
              presser(Qt::Key_Return);
          },
-         QAccessible::Button, QStringLiteral("Claire, Autorité parentale"),
+         QAccessible::Button, QStringLiteral("Claire, parent"),
          {QStringLiteral("Cet appareil est reconnu : vous n’aurez pas à retaper ce code avant trente jours.")}},
         {"Enter on the tile: the keypad's first digit", [](Banc &) { presser(Qt::Key_Return); },
          QAccessible::Button, QStringLiteral("1"), {}},
@@ -324,9 +360,10 @@ void TestParcoursClavier::parcoursAuClavier()
              presser(Qt::Key_Return);
          },
          QAccessible::PageTab, QStringLiteral("Ma session"), {QStringLiteral("Chargement en cours")}},
-        {"the card tab, chosen with Space", [](Banc &) {
-             tabulerJusqua(QStringLiteral("Ma carte"), QAccessible::PageTab);
-             presser(Qt::Key_Space);
+        {"the card tab, reached with the arrows",
+         [](Banc &banc) {
+             allerALOnglet(QStringLiteral("Ma carte"));
+             QTRY_VERIFY(enfant(banc, "boutonAfficherNumero"));
          },
          QAccessible::PageTab, QStringLiteral("Ma carte"), {}},
         {"Enter on Afficher le numéro complet: the keypad's first digit",
@@ -363,8 +400,7 @@ void TestParcoursClavier::parcoursAuClavier()
          QAccessible::Button, QStringLiteral("Afficher le numéro complet"), {}},
         {"the profile tab, then Se déconnecter: the dialog on Annuler",
          [](Banc &) {
-             tabulerJusqua(QStringLiteral("Profil"), QAccessible::PageTab);
-             presser(Qt::Key_Return);
+             allerALOnglet(QStringLiteral("Profil"));
              tabulerJusqua(QStringLiteral("Se déconnecter"));
              presser(Qt::Key_Return);
          },
@@ -396,6 +432,18 @@ void TestParcoursClavier::parcoursAuClavier()
         for (const Annonce &a : std::as_const(annonces))
             QVERIFY2(a.type == QAccessible::Focus || !a.texte.contains(QStringLiteral("9012")), etape.nom);
         verifierArbre(banc.fenetre.get());
+        if (qEnvironmentVariableIsSet("DEBUG_TAB")) {
+            QWidget *f = banc.fenetre.get();
+            QWidget *w = f;
+            int n = 0, total = 0;
+            do {
+                ++total;
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(f))
+                    ++n;
+                w = w->nextInFocusChain();
+            } while (w && w != f);
+            qDebug() << "STEP" << etape.nom << n << total << f->findChildren<QWidget *>().size();
+        }
 
         if (banc.etape() == EtapeOuverture::ouvert) {
             // The tabs are page tabs, the selected one says so; the header is a named tool bar.
