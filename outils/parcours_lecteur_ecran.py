@@ -86,6 +86,10 @@ class Banc:
         os.makedirs(env["HOME"], exist_ok=True)
         reglages = os.path.join(self.travail, "orca")
         os.makedirs(reglages, exist_ok=True)
+        # No synthesizer: Orca still composes and logs every utterance, and never waits on a
+        # speech server that cannot start here.
+        with open(os.path.join(reglages, "orca-customizations.py"), "w") as personnalisation:
+            personnalisation.write("import orca.speech\norca.speech.init = lambda: None\n")
         self.lancer(["orca", "--replace", "-u", reglages, "--debug-file=" + self.journal_orca], env=env,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
@@ -132,7 +136,7 @@ class Banc:
             self.position = journal.tell()
         dits = []
         for ligne in texte.splitlines():
-            m = re.search(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?(?:\s|$)", ligne)
+            m = re.search(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\w+)?\s*\{", ligne)
             if m and m.group(1).strip():
                 dits.append(m.group(1))
         return dits
@@ -187,6 +191,20 @@ def tabuler_jusqua(banc, nom, essais=60):
     raise RuntimeError("Tab never reaches %r (focus on %r)" % (nom, nom_focalise()))
 
 
+def aller_a_onglet(banc, nom):
+    """Tab stops on the selected tab of the bottom bar; the arrows go from tab to tab."""
+    for _ in range(60):
+        noeud = focalise()
+        if noeud is not None and noeud.getRole() == pyatspi.ROLE_PAGE_TAB:
+            break
+        banc.touche("Tab")
+    for _ in range(4):
+        if nom_focalise() == nom:
+            return
+        banc.touche("Right")
+    raise RuntimeError("the arrows never reach the tab %r" % nom)
+
+
 def taper_au_pave(banc, chiffres):
     for c in chiffres:
         tabuler_jusqua(banc, c)
@@ -199,6 +217,8 @@ def main():
     arguments.add_argument("--travail", required=True)
     options = arguments.parse_args()
 
+    # A stopped walk still stops what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     banc = Banc(options.build, options.travail)
     echecs = []
     try:
@@ -242,7 +262,7 @@ def main():
               lambda: (taper_au_pave(banc, "2580"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
               ["Ma session"], focus="Ma session", attente=5)
         etape("Header's refresh button", lambda: tabuler_jusqua(banc, "Actualiser"), ["Actualiser"])
-        etape("Card tab", lambda: (tabuler_jusqua(banc, "Ma carte"), banc.touche(ENTREE)), ["Ma carte"], attente=3)
+        etape("Card tab, reached with the arrows", lambda: aller_a_onglet(banc, "Ma carte"), ["Ma carte"], attente=3)
         etape("Enter on Afficher le numéro complet",
               lambda: (tabuler_jusqua(banc, "Afficher le numéro complet"), banc.touche(ENTREE)), ["1"], focus="1")
         etape("Wrong card code 1111, validated",
@@ -254,7 +274,7 @@ def main():
         etape("Ten seconds later: the veil", lambda: time.sleep(9),
               ["Le numéro est de nouveau masqué.", "Recommencer le parcours"])
         etape("Enter on Recommencer le parcours", lambda: banc.touche(ENTREE), ["Afficher le numéro complet"])
-        etape("Profile tab", lambda: (tabuler_jusqua(banc, "Profil"), banc.touche(ENTREE)), ["Profil"])
+        etape("Profile tab, reached with the arrows", lambda: aller_a_onglet(banc, "Profil"), ["Profil"])
         etape("Enter on Se déconnecter: the dialog",
               lambda: (tabuler_jusqua(banc, "Se déconnecter"), banc.touche(ENTREE)), ["Annuler"], attente=3)
         etape("Tab, Enter on the dialog's Se déconnecter",

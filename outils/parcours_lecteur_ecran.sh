@@ -9,4 +9,4 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMARIN_BUILD:-$racine/build}
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
-dbus-run-session -- python3 "$racine/outils/parcours_lecteur_ecran.py" --build "$build" --travail "$travail"
+dbus-run-session -- /usr/bin/python3 "$racine/outils/parcours_lecteur_ecran.py" --build "$build" --travail "$travail"

@@ -398,8 +398,9 @@ void BlocRevelationCarte::echouer(const QString &message)
 {
     m_chargement = false;
     m_erreur = message;
-    actualiser();
     // The keypad comes back under a message that pushes it down.
+    m_garderEnVue = true;
+    actualiser();
     QTimer::singleShot(0, this, &BlocRevelationCarte::montrerEnEntier);
 }
 
@@ -512,7 +513,15 @@ void BlocRevelationCarte::remplacerPage()
     }
     // The keypad, and then the number, are what the user came for: in a short window they would
     // open below the fold.
-    if (m_etape == EtapeRevelation::demandeCode || m_etape == EtapeRevelation::affiche)
+    m_garderEnVue = m_etape == EtapeRevelation::demandeCode || m_etape == EtapeRevelation::affiche;
+    if (m_garderEnVue)
+        QTimer::singleShot(0, this, &BlocRevelationCarte::montrerEnEntier);
+}
+
+void BlocRevelationCarte::resizeEvent(QResizeEvent *evenement)
+{
+    QWidget::resizeEvent(evenement);
+    if (m_garderEnVue)
         QTimer::singleShot(0, this, &BlocRevelationCarte::montrerEnEntier);
 }
 
@@ -608,6 +617,7 @@ QWidget *BlocRevelationCarte::demandeDeCode()
 
     auto *boiteErreur = new BoiteAnnoncee(avecAlpha(Palette::rouge, 0.13), avecAlpha(Palette::rouge, 0.5), 12, page);
     boiteErreur->setObjectName(QStringLiteral("boiteErreurRevelation"));
+    boiteErreur->hide(); // shown with a message only: an empty notification would be announced
     auto *ligne = new QHBoxLayout(boiteErreur);
     ligne->setContentsMargins(12, 10, 12, 10);
     ligne->setSpacing(10);

@@ -123,6 +123,12 @@ private:
     QWidget *focusDeLEtape() const;
     // Scrolls the enclosing page so that the whole block is in view.
     void montrerEnEntier();
+
+protected:
+    // While the keypad or the number has just opened, the block stays in view as it grows.
+    void resizeEvent(QResizeEvent *evenement) override;
+
+private:
     void remplacerPage();
     QWidget *boutonOuvrir();
     QWidget *demandeDeCode();
@@ -151,4 +157,5 @@ private:
     QPointer<QLabel> m_libelleNumero;
     QPointer<TubeQuiSeVide> m_tubeDessine;
     QPointer<QWidget> m_cadreNumero;
+    bool m_garderEnVue = false;
 };

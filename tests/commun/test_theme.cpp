@@ -587,6 +587,9 @@ void TestTheme::anneauDeFocus()
     QImage apres;
     QTRY_VERIFY((apres = fenetre.hote->grab(zone).toImage().convertToFormat(QImage::Format_RGB32)) != avant);
 
+    // To look at the ring as a person would: VELMARIN_IMAGES=folder keeps the focused image.
+    if (const QString dossier = qEnvironmentVariable("VELMARIN_IMAGES"); !dossier.isEmpty())
+        apres.save(dossier + QStringLiteral("/anneau-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
     const QRect bord(QPoint(12, 12), cible->size()); // the control in the grabbed images
     const struct
     {

@@ -130,18 +130,7 @@ void tabulerJusqua(const QString &nom, QAccessible::Role role = QAccessible::NoR
     for (int i = 0; i < 60; ++i) {
         if (nomDuFocus() == nom && (role == QAccessible::NoRole || roleDuFocus() == role))
             return;
-        if (qEnvironmentVariableIsSet("DEBUG_TAB"))
-            qDebug() << nomDuFocus() << roleDuFocus() << QApplication::focusWidget();
         presser(Qt::Key_Tab);
-    }
-    if (qEnvironmentVariableIsSet("DEBUG_TAB")) {
-        QWidget *f = QApplication::focusWidget()->window();
-        QWidget *w = f;
-        do {
-            if (w->focusPolicy() & Qt::TabFocus)
-                qDebug() << "CHAIN" << w << w->isVisibleTo(f) << w->isEnabled() << w->window();
-            w = w->nextInFocusChain();
-        } while (w && w != f);
     }
     QFAIL(qPrintable(QStringLiteral("Tab never reaches ") + nom));
 }
@@ -290,8 +279,8 @@ class TestParcoursClavier : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void parcoursAuClavier();
     void miseAJourImposee();
+    void parcoursAuClavier();
 };
 
 void TestParcoursClavier::initTestCase()
@@ -432,19 +421,6 @@ void TestParcoursClavier::parcoursAuClavier()
         for (const Annonce &a : std::as_const(annonces))
             QVERIFY2(a.type == QAccessible::Focus || !a.texte.contains(QStringLiteral("9012")), etape.nom);
         verifierArbre(banc.fenetre.get());
-        if (qEnvironmentVariableIsSet("DEBUG_TAB")) {
-            QWidget *f = banc.fenetre.get();
-            QWidget *w = f;
-            int n = 0, total = 0;
-            do {
-                ++total;
-                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(f))
-                    ++n;
-                w = w->nextInFocusChain();
-            } while (w && w != f);
-            qDebug() << "STEP" << etape.nom << n << total << f->findChildren<QWidget *>().size();
-        }
-
         if (banc.etape() == EtapeOuverture::ouvert) {
             // The tabs are page tabs, the selected one says so; the header is a named tool bar.
             QAccessibleInterface *barre = QAccessible::queryAccessibleInterface(enfant(banc, "barreNavigation"));
