@@ -672,6 +672,8 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     numero->setTextFormat(Qt::PlainText);
     numero->setTextInteractionFlags(Qt::NoTextInteraction);
     numero->setContextMenuPolicy(Qt::NoContextMenu);
+    // After the interaction flags, which would take the focus policy back to none.
+    numero->setFocusPolicy(Qt::TabFocus);
     numero->setWordWrap(true);
     numero->setFont(policeTexte(21, 700, 3.0));
     QPalette couleurs = numero->palette();

@@ -124,7 +124,7 @@ void EcranCodePersonnel::valider()
 void EcranCodePersonnel::ordonnerTabulation()
 {
     // The keys in the order they are read on screen, the last row being erase, 0, OK.
-    QList<QWidget *> ordre{m_cadre->boutonRetour(), m_anneau};
+    QList<QWidget *> ordre{m_cadre->boutonRetour()};
     for (const char *nom : {"touche1", "touche2", "touche3", "touche4", "touche5", "touche6", "touche7",
                             "touche8", "touche9", "toucheEffacer", "touche0", "toucheValider"})
         ordre.append(m_pave->findChild<QWidget *>(QLatin1String(nom)));
