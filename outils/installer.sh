@@ -5,7 +5,7 @@ set -euo pipefail
 
 paquets=(
   cmake g++ make pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   qcoro-qt6-dev
   libssl-dev openssl
   libcpp-httplib-dev

@@ -15,7 +15,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -206,12 +208,14 @@ Disposition *sansMarges(Disposition *disposition, int espacement = 0)
 }
 
 // The panel of the shown number: a 2-pixel gold border, and for assistive technologies one
-// alert node whose name is the announcement.
+// notification node whose name is the announcement. Qt's Linux bridge has no live region; a
+// notification that appears is what a screen reader speaks there.
 class CadreNumero : public QWidget
 {
 public:
     CadreNumero()
     {
+        donnerRoleAccessible<CadreNumero, QAccessible::Notification>();
         setObjectName(QStringLiteral("cadreNumero"));
         setAccessibleName(texteAnnonce);
     }
@@ -224,6 +228,56 @@ protected:
         peintre.setPen(QPen(avecAlpha(Palette::or_, 0.7), 2.0));
         peintre.setBrush(QColor::fromRgba(Palette::marine));
         peintre.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 13, 13);
+    }
+};
+
+// The number itself: it takes the focus so that it can be read on demand for as long as it is
+// shown. Its accessible name is the label's own text (the scrubbed allocation, no copy), and it
+// is a paragraph rather than a label so that the panel's announcement, which reads the labels
+// inside a notification, never says the number by itself.
+class NumeroRevele : public QLabel
+{
+public:
+    explicit NumeroRevele(QWidget *parent) : QLabel(parent)
+    {
+        static const bool fabriqueInstallee = [] {
+            QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
+                if (auto *numero = dynamic_cast<NumeroRevele *>(objet))
+                    return new Accessibilite(numero);
+                return nullptr;
+            });
+            return true;
+        }();
+        Q_UNUSED(fabriqueInstallee);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+private:
+    class Accessibilite : public QAccessibleWidget
+    {
+    public:
+        explicit Accessibilite(NumeroRevele *numero) : QAccessibleWidget(numero, QAccessible::Paragraph) {}
+
+        QString text(QAccessible::Text t) const override
+        {
+            return t == QAccessible::Name ? static_cast<QLabel *>(widget())->text() : QAccessibleWidget::text(t);
+        }
+        QAccessible::State state() const override
+        {
+            QAccessible::State etat = QAccessibleWidget::state();
+            etat.readOnly = true;
+            return etat;
+        }
+    };
+};
+
+// A box whose appearance a screen reader announces: its name is what it says.
+class BoiteAnnoncee : public Boite
+{
+public:
+    BoiteAnnoncee(QColor fond, QColor bord, qreal rayon, QWidget *parent) : Boite(fond, bord, rayon, parent)
+    {
+        donnerRoleAccessible<BoiteAnnoncee, QAccessible::Notification>();
     }
 };
 
@@ -347,7 +401,10 @@ void BlocRevelationCarte::echouer(const QString &message)
 {
     m_chargement = false;
     m_erreur = message;
+    // The keypad comes back under a message that pushes it down.
+    m_garderEnVue = true;
     actualiser();
+    QTimer::singleShot(0, this, &BlocRevelationCarte::montrerEnEntier);
 }
 
 void BlocRevelationCarte::afficher(TexteSecret numero)
@@ -418,6 +475,9 @@ void BlocRevelationCarte::actualiser()
 
 void BlocRevelationCarte::remplacerPage()
 {
+    // Decided before the old page goes: hiding it would hand the focus to whatever comes next
+    // in the window (the header's refresh button).
+    const bool focusIci = focusDansLeBloc();
     if (m_page) {
         // Never deleted on the spot: the change may come from a click on one of its buttons.
         m_disposition->removeWidget(m_page);
@@ -450,16 +510,89 @@ void BlocRevelationCarte::remplacerPage()
     m_disposition->addWidget(m_page);
     // At once: a layout would show it only on the next pass of the event loop.
     m_page->show();
+    if (focusIci) {
+        if (QWidget *focus = focusDeLEtape())
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+    // The keypad, and then the number, are what the user came for: in a short window they would
+    // open below the fold.
+    m_garderEnVue = m_etape == EtapeRevelation::demandeCode || m_etape == EtapeRevelation::affiche;
+    if (m_garderEnVue)
+        QTimer::singleShot(0, this, &BlocRevelationCarte::montrerEnEntier);
+}
+
+void BlocRevelationCarte::resizeEvent(QResizeEvent *evenement)
+{
+    QWidget::resizeEvent(evenement);
+    if (m_garderEnVue)
+        QTimer::singleShot(0, this, &BlocRevelationCarte::montrerEnEntier);
+}
+
+bool BlocRevelationCarte::focusDansLeBloc() const
+{
+    const QWidget *focus = window()->focusWidget();
+    return !focus || isAncestorOf(focus);
+}
+
+QWidget *BlocRevelationCarte::focusDeLEtape() const
+{
+    switch (m_etape) {
+    case EtapeRevelation::ferme:
+        return m_page->findChild<QWidget *>(QStringLiteral("boutonAfficherNumero"));
+    case EtapeRevelation::demandeCode:
+        return m_chargement ? m_anneau->findChild<QWidget *>() : m_pave->premiereTouche();
+    case EtapeRevelation::affiche:
+        return m_libelleNumero.data();
+    case EtapeRevelation::voile:
+        return m_page->findChild<QWidget *>(QStringLiteral("boutonRecommencer"));
+    }
+    return nullptr;
+}
+
+void BlocRevelationCarte::montrerEnEntier()
+{
+    QScrollArea *defilement = nullptr;
+    for (QWidget *parent = parentWidget(); parent && !defilement; parent = parent->parentWidget())
+        defilement = qobject_cast<QScrollArea *>(parent);
+    if (!defilement || !defilement->widget())
+        return;
+    // The page has to have its new height before anything is measured in it.
+    if (QLayout *disposition = defilement->widget()->layout())
+        disposition->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect zone(mapTo(defilement->widget(), QPoint(0, 0)), size());
+    // The bottom first, then the top: a block taller than the view shows its top.
+    defilement->ensureVisible(zone.center().x(), zone.bottom(), 0, 0);
+    defilement->ensureVisible(zone.center().x(), zone.top(), 0, 0);
 }
 
 void BlocRevelationCarte::actualiserDemande()
 {
-    m_boiteErreur->setVisible(m_erreur.has_value());
-    m_texteErreur->definirTexte(m_erreur.value_or(QString()));
+    const QString erreur = m_erreur.value_or(QString());
+    if (m_texteErreur->texte() != erreur || m_boiteErreur->isHidden() == m_erreur.has_value()) {
+        m_texteErreur->definirTexte(erreur);
+        m_boiteErreur->setAccessibleName(erreur);
+        // Hidden first: a message that comes back is announced again when it reappears.
+        m_boiteErreur->hide();
+        m_boiteErreur->setVisible(m_erreur.has_value());
+    }
     m_pave->definir({.longueur = m_longueur, .code = m_code.texte(), .actif = true,
                      .libelleValidation = texteValidation});
-    m_pave->setVisible(!m_chargement);
-    m_anneau->setVisible(m_chargement);
+    // The focus moves to what replaces the keypad (or the keypad that comes back) before the
+    // other is hidden, so that it never falls out of the block on the way.
+    const bool focusIci = focusDansLeBloc();
+    QWidget *attente = m_anneau->findChild<QWidget *>();
+    if (m_chargement) {
+        m_anneau->setVisible(true);
+        if (focusIci && !m_pave->isHidden())
+            attente->setFocus(Qt::OtherFocusReason);
+        m_pave->setVisible(false);
+    } else {
+        m_pave->setVisible(true);
+        if (focusIci && !m_anneau->isHidden())
+            m_pave->premiereTouche()->setFocus(Qt::OtherFocusReason);
+        m_anneau->setVisible(false);
+    }
     m_annuler->setEnabled(!m_chargement);
 }
 
@@ -485,8 +618,9 @@ QWidget *BlocRevelationCarte::demandeDeCode()
     consigne->setObjectName(QStringLiteral("consigneCode"));
     colonne->addWidget(consigne);
 
-    auto *boiteErreur = new Boite(avecAlpha(Palette::rouge, 0.13), avecAlpha(Palette::rouge, 0.5), 12, page);
+    auto *boiteErreur = new BoiteAnnoncee(avecAlpha(Palette::rouge, 0.13), avecAlpha(Palette::rouge, 0.5), 12, page);
     boiteErreur->setObjectName(QStringLiteral("boiteErreurRevelation"));
+    boiteErreur->hide(); // shown with a message only: an empty notification would be announced
     auto *ligne = new QHBoxLayout(boiteErreur);
     ligne->setContentsMargins(12, 10, 12, 10);
     ligne->setSpacing(10);
@@ -501,11 +635,16 @@ QWidget *BlocRevelationCarte::demandeDeCode()
     attente->setObjectName(QStringLiteral("attenteRevelation"));
     auto *centre = new QHBoxLayout(attente);
     centre->setContentsMargins(0, 24, 0, 24);
-    centre->addWidget(new AnneauDeProgression(36, 3.5, QColor::fromRgba(Palette::or_), attente), 0, Qt::AlignCenter);
+    auto *anneau = new AnneauDeProgression(36, 3.5, QColor::fromRgba(Palette::or_), attente);
+    // Holds the focus while the keypad is away.
+    anneau->setFocusPolicy(Qt::TabFocus);
+    centre->addWidget(anneau, 0, Qt::AlignCenter);
     m_anneau = attente;
+    attente->hide();
     colonne->addWidget(attente);
 
     m_pave = new PaveNumerique(page);
+    m_pave->setObjectName(QStringLiteral("paveRevelation"));
     connect(m_pave, &PaveNumerique::surChangement, this, &BlocRevelationCarte::changerCode);
     connect(m_pave, &PaveNumerique::surValidation, this, [this] { lancerSansAttendre(verifier()); });
     colonne->addWidget(m_pave.data(), 0, Qt::AlignHCenter);
@@ -531,11 +670,13 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     colonne->addSpacing(6);
 
     // Plain text, no interaction: nothing to select, no context menu, nothing to copy.
-    auto *numero = new QLabel(textes);
+    auto *numero = new NumeroRevele(textes);
     numero->setObjectName(QStringLiteral("numeroComplet"));
     numero->setTextFormat(Qt::PlainText);
     numero->setTextInteractionFlags(Qt::NoTextInteraction);
     numero->setContextMenuPolicy(Qt::NoContextMenu);
+    // After the interaction flags, which would take the focus policy back to none.
+    numero->setFocusPolicy(Qt::TabFocus);
     numero->setWordWrap(true);
     numero->setFont(policeTexte(21, 700, 3.0));
     QPalette couleurs = numero->palette();
@@ -558,8 +699,9 @@ QWidget *BlocRevelationCarte::numeroAffiche()
 
 QWidget *BlocRevelationCarte::apresVoilement()
 {
-    auto *boite = new Boite(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 14, this);
+    auto *boite = new BoiteAnnoncee(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 14, this);
     boite->setObjectName(QStringLiteral("boiteVoile"));
+    boite->setAccessibleName(texteMasque);
     auto *colonne = new QVBoxLayout(boite);
     colonne->setContentsMargins(16, 14, 16, 8);
     colonne->setSpacing(0);

@@ -119,6 +119,17 @@ private:
 
     void actualiser();
     void actualiserDemande();
+    // Whether the focus is in the block, or nowhere: only then does a change of step move it.
+    bool focusDansLeBloc() const;
+    QWidget *focusDeLEtape() const;
+    // Scrolls the enclosing page so that the whole block is in view.
+    void montrerEnEntier();
+
+protected:
+    // While the keypad or the number has just opened, the block stays in view as it grows.
+    void resizeEvent(QResizeEvent *evenement) override;
+
+private:
     void remplacerPage();
     QWidget *boutonOuvrir();
     QWidget *demandeDeCode();
@@ -147,4 +158,5 @@ private:
     QPointer<QLabel> m_libelleNumero;
     QPointer<TubeQuiSeVide> m_tubeDessine;
     QPointer<QWidget> m_cadreNumero;
+    bool m_garderEnVue = false;
 };

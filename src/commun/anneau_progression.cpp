@@ -1,5 +1,7 @@
 #include "commun/anneau_progression.h"
 
+#include "commun/elements_communs.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -9,6 +11,9 @@ AnneauDeProgression::AnneauDeProgression(qreal diametre, qreal trait, QColor cou
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);
+    // Shown only while something loads: a notification, so that a screen reader says it when it
+    // appears (the one kind of appearance that a screen reader announces on Linux).
+    donnerRoleAccessible<AnneauDeProgression, QAccessible::Notification>();
     setAccessibleName(QStringLiteral("Chargement en cours"));
     m_rotation->setStartValue(0.0);
     m_rotation->setEndValue(360.0);

@@ -1,5 +1,6 @@
 #include "commun/avis_passager.h"
 
+#include "commun/elements_communs.h"
 #include "commun/theme.h"
 
 #include <QAccessible>
@@ -34,6 +35,9 @@ AvisPassager::AvisPassager(QWidget *fenetre, const QString &texte, std::chrono::
     : QFrame(fenetre), m_texte(new QLabel(texte, this))
 {
     setObjectName(QStringLiteral("avisPassager"));
+    // Announced by a screen reader as it appears, whatever has the focus.
+    donnerRoleAccessible<AvisPassager, QAccessible::Notification>();
+    setAccessibleName(texte);
     setProperty("classe", "avis");
     m_texte->setObjectName(QStringLiteral("texteAvis"));
     m_texte->setTextFormat(Qt::PlainText);

@@ -40,6 +40,7 @@ public:
 
     explicit DisqueEmbleme(QWidget *parent) : QWidget(parent)
     {
+        donnerRoleAccessible<DisqueEmbleme, QAccessible::Graphic>();
         setObjectName(QStringLiteral("disqueEmbleme"));
         setAccessibleName(QStringLiteral("Emblème Velmarin"));
         setFixedSize(diametre, diametre);
@@ -186,6 +187,8 @@ BandeauErreur::BandeauErreur(std::optional<QString> erreur, std::optional<QStrin
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("bandeauErreur"));
+    // A notification named with its text: what a screen reader says when the banner appears.
+    donnerRoleAccessible<BandeauErreur, QAccessible::Notification>();
     if (!erreur && !message) {
         // Takes no room at all, the space below it included.
         setFixedHeight(0);
@@ -195,6 +198,7 @@ BandeauErreur::BandeauErreur(std::optional<QString> erreur, std::optional<QStrin
     const bool enErreur = erreur.has_value();
     const QRgb ton = enErreur ? Palette::rouge : Palette::cyan;
     const QString texte = enErreur ? *erreur : *message;
+    setAccessibleName(texte);
 
     auto *boite = new Boite(avecAlpha(ton, 0.13), avecAlpha(ton, 0.5), 12, this);
     boite->setObjectName(QStringLiteral("boiteBandeau"));

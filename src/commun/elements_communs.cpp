@@ -102,9 +102,14 @@ QSize Libelle::sizeHint() const
     return m_indication;
 }
 
+IconeGlyphe::IconeGlyphe(const QString &nom, QWidget *parent) : QLabel(nom, parent)
+{
+    donnerRoleAccessible<IconeGlyphe, QAccessible::Graphic>();
+}
+
 QLabel *iconeTexte(const QString &nom, qreal taille, QRgb couleur, QWidget *parent)
 {
-    auto *icone = new QLabel(nom, parent);
+    auto *icone = new IconeGlyphe(nom, parent);
     icone->setFont(policeIcones(taille));
     icone->setTextFormat(Qt::PlainText);
     icone->setAlignment(Qt::AlignCenter);

@@ -52,6 +52,16 @@ private:
     mutable QString m_texteMesure;
 };
 
+// A glyph of the icon font. Its text is the glyph's ligature name ("error_outline"), which a
+// screen reader would read out: it is exposed as an image whose name is only the accessible
+// name given to it (none for a decorative icon).
+class IconeGlyphe : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit IconeGlyphe(const QString &nom, QWidget *parent = nullptr);
+};
+
 // One icon glyph of the icon font, taille pixels square, in the given colour.
 QLabel *iconeTexte(const QString &nom, qreal taille, QRgb couleur, QWidget *parent = nullptr);
 

@@ -325,12 +325,16 @@ PaveNumerique::PaveNumerique(const Champs &champs, QWidget *parent) : QWidget(pa
         ligne->addStretch();
         colonne->addLayout(ligne);
     };
-    for (int chiffre = 0; chiffre <= 9; ++chiffre) {
-        const QChar c(u'0' + chiffre);
-        m_chiffres[chiffre] = new Touche({.inscription = QString(c), .icone = {}, .principale = false, .annonce = {}},
-                                       [this, c] { ajouter(c); }, this);
-        m_chiffres[chiffre]->setObjectName(QStringLiteral("touche") + c);
-    }
+    // Keys are made in reading order (1 to 9, then erase, 0, validate): Tab follows the order in
+    // which widgets are made, so the keypad reads the same wherever it is placed.
+    const auto chiffre = [this](int valeur) {
+        const QChar c(u'0' + valeur);
+        m_chiffres[valeur] = new Touche({.inscription = QString(c), .icone = {}, .principale = false, .annonce = {}},
+                                        [this, c] { ajouter(c); }, this);
+        m_chiffres[valeur]->setObjectName(QStringLiteral("touche") + c);
+    };
+    for (int valeur = 1; valeur <= 9; ++valeur)
+        chiffre(valeur);
     for (int debut : {1, 4, 7}) {
         rangee({m_chiffres[debut], m_chiffres[debut + 1], m_chiffres[debut + 2]});
         colonne->addSpacing(10);
@@ -341,6 +345,7 @@ PaveNumerique::PaveNumerique(const Champs &champs, QWidget *parent) : QWidget(pa
                             .annonce = QStringLiteral("Effacer le dernier chiffre")},
                            [this] { effacer(); }, this);
     m_effacer->setObjectName(QStringLiteral("toucheEffacer"));
+    chiffre(0);
     m_valider = new Touche({.inscription = m_champs.libelleValidation,
                             .icone = {},
                             .principale = true,
@@ -359,6 +364,11 @@ void PaveNumerique::definir(const Champs &champs)
     actualiser();
 }
 
+QWidget *PaveNumerique::premiereTouche() const
+{
+    return m_chiffres[1];
+}
+
 bool PaveNumerique::validationPossible() const
 {
     return m_champs.actif && m_champs.code.size() >= m_champs.longueur;
@@ -367,6 +377,13 @@ bool PaveNumerique::validationPossible() const
 void PaveNumerique::actualiser()
 {
     m_points->definir(m_champs.longueur, int(m_champs.code.size()));
+    // The dots change without the focus moving: as the description of every key, the count is
+    // spoken by a screen reader at each digit (a change on the focused control is announced).
+    const QString decompte = m_points->accessibleName();
+    for (QWidget *touche : findChildren<Touche *>(Qt::FindDirectChildrenOnly)) {
+        if (touche->accessibleDescription() != decompte)
+            touche->setAccessibleDescription(decompte);
+    }
     for (Touche *touche : m_chiffres)
         touche->definirActive(m_champs.actif);
     m_effacer->definirActive(m_champs.actif && !m_champs.code.isEmpty());

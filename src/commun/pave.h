@@ -57,6 +57,8 @@ public:
     QString code() const { return m_champs.code; }
     bool actif() const { return m_champs.actif; }
     QString libelleValidation() const { return m_champs.libelleValidation; }
+    // The key "1", where the focus goes when the keypad is offered anew.
+    QWidget *premiereTouche() const;
 
 signals:
     void surChangement(const QString &code);

@@ -2,12 +2,25 @@
 
 #include "commun/theme.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFrame>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextEdit>
+#include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -105,8 +118,25 @@ QString feuilleAvecCouleurs()
     return feuille;
 }
 
-// Fusion underneath (the same on every platform and friendly to style sheets); only the check
-// box is drawn here, because a style sheet can give it a tick only through an image.
+// The focus ring lies this far outside the focused control: a 2-pixel gold line with the
+// background showing between it and the control, so it stands out against a gold button too.
+constexpr int margeAnneau = 5;
+constexpr qreal traitAnneau = 2.0;
+
+// Text fields draw their own gold border and item views mark their current row: every other
+// control that takes the keyboard focus gets the ring.
+bool veutAnneau(const QWidget *widget)
+{
+    return widget && !widget->isWindow() && !qobject_cast<const QLineEdit *>(widget)
+        && !qobject_cast<const QTextEdit *>(widget) && !qobject_cast<const QAbstractItemView *>(widget);
+}
+
+// Fusion underneath (the same on every platform and friendly to style sheets). Drawn here: the
+// check box, because a style sheet can give it a tick only through an image, and the focus ring,
+// which a style sheet can only draw inside a control's own rectangle.
+//
+// Push and tool buttons take Enter as well as Space everywhere, as the keypad and the tiles do;
+// Qt gives Enter only to a dialog's default button.
 class StyleVelmarin : public QProxyStyle
 {
 public:
@@ -118,8 +148,30 @@ public:
         case PM_IndicatorWidth:
         case PM_IndicatorHeight:
             return 18;
+        case PM_FocusFrameHMargin:
+        case PM_FocusFrameVMargin:
+            return margeAnneau;
         default:
             return QProxyStyle::pixelMetric(metrique, option, widget);
+        }
+    }
+
+    int styleHint(StyleHint indice, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *retour) const override
+    {
+        switch (indice) {
+        case SH_FocusFrame_AboveWidget:
+            // Above the control's siblings and out of its containers' clipping.
+            return 1;
+        case SH_FocusFrame_Mask:
+            // Only the band around the control: clicks go through to the control.
+            if (auto *masque = qstyleoption_cast<QStyleHintReturnMask *>(retour); masque && option) {
+                masque->region = QRegion(option->rect)
+                    - QRegion(option->rect.adjusted(margeAnneau, margeAnneau, -margeAnneau, -margeAnneau));
+            }
+            return 1;
+        default:
+            return QProxyStyle::styleHint(indice, option, widget, retour);
         }
     }
 
@@ -128,11 +180,96 @@ public:
     {
         if (element == PE_IndicatorCheckBox)
             dessinerCaseACocher(option, peintre);
+        else if (element == PE_FrameFocusRect)
+            return; // the ring says it instead
         else
             QProxyStyle::drawPrimitive(element, option, peintre, widget);
     }
 
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *peintre,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_FocusFrame)
+            dessinerAnneau(option->rect, peintre);
+        else
+            QProxyStyle::drawControl(element, option, peintre, widget);
+    }
+
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QPushButton *>(widget) || qobject_cast<QToolButton *>(widget))
+            widget->installEventFilter(this);
+    }
+
+    void unpolish(QWidget *widget) override
+    {
+        widget->removeEventFilter(this);
+        QProxyStyle::unpolish(widget);
+    }
+
+    void polish(QApplication *application) override
+    {
+        QProxyStyle::polish(application);
+        m_suivi = QObject::connect(application, &QApplication::focusChanged, this,
+                                   [this](QWidget *, QWidget *actuel) { suivreFocus(actuel); });
+        suivreFocus(QApplication::focusWidget());
+    }
+
+    void unpolish(QApplication *application) override
+    {
+        QObject::disconnect(m_suivi);
+        delete m_anneau.data();
+        QProxyStyle::unpolish(application);
+    }
+
+protected:
+    bool eventFilter(QObject *objet, QEvent *evenement) override
+    {
+        if (evenement->type() == QEvent::KeyPress) {
+            auto *touche = static_cast<QKeyEvent *>(evenement);
+            auto *bouton = qobject_cast<QAbstractButton *>(objet);
+            if ((touche->key() == Qt::Key_Return || touche->key() == Qt::Key_Enter)
+                && (touche->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && bouton && bouton->isEnabled()) {
+                if (!touche->isAutoRepeat())
+                    bouton->click();
+                return true;
+            }
+        }
+        return QProxyStyle::eventFilter(objet, evenement);
+    }
+
 private:
+    void suivreFocus(QWidget *actuel)
+    {
+        if (!veutAnneau(actuel)) {
+            if (m_anneau)
+                m_anneau->setWidget(nullptr);
+            return;
+        }
+        if (!m_anneau) {
+            m_anneau = new QFocusFrame(actuel);
+            m_anneau->setObjectName(QStringLiteral("anneauFocus"));
+        }
+        m_anneau->setWidget(actuel);
+    }
+
+    static void dessinerAnneau(const QRect &zone, QPainter *peintre)
+    {
+        const QRectF ligne = QRectF(zone).adjusted(1 + traitAnneau / 2, 1 + traitAnneau / 2,
+                                                    -1 - traitAnneau / 2, -1 - traitAnneau / 2);
+        const qreal rayon = std::min(16.0, ligne.height() / 2);
+        peintre->save();
+        peintre->setRenderHint(QPainter::Antialiasing);
+        peintre->setPen(QPen(QColor::fromRgba(Palette::or_), traitAnneau));
+        peintre->setBrush(Qt::NoBrush);
+        peintre->drawRoundedRect(ligne, rayon, rayon);
+        peintre->restore();
+    }
+
     static void dessinerCaseACocher(const QStyleOption *option, QPainter *peintre)
     {
         const bool actif = option->state & State_Enabled;
@@ -165,7 +302,32 @@ private:
         }
         peintre->restore();
     }
+
+    QPointer<QFocusFrame> m_anneau;
+    QMetaObject::Connection m_suivi;
 };
+
+// Qt exposes a plain QFrame as a window frame, and a screen reader takes a frame for a window:
+// it ignores the focus inside one that is not the active window. The boxes of the theme are
+// groupings (or separators) instead; a frame may name its own role in "roleAccessible".
+void installerRoleDesCadres()
+{
+    static const bool installee = [] {
+        QAccessible::installFactory([](const QString &classe, QObject *objet) -> QAccessibleInterface * {
+            auto *cadre = qobject_cast<QFrame *>(objet);
+            if (!cadre || classe != QLatin1String("QFrame"))
+                return nullptr;
+            QAccessible::Role role = QAccessible::Grouping;
+            if (const QVariant voulu = cadre->property("roleAccessible"); voulu.isValid())
+                role = QAccessible::Role(voulu.toInt());
+            else if (cadre->frameShape() == QFrame::HLine || cadre->frameShape() == QFrame::VLine)
+                role = QAccessible::Separator;
+            return new QAccessibleWidget(cadre, role);
+        });
+        return true;
+    }();
+    Q_UNUSED(installee);
+}
 
 } // namespace
 
@@ -176,5 +338,6 @@ QString feuilleDeStyleVelmarin()
 
 QStyle *creerStyleVelmarin()
 {
+    installerRoleDesCadres();
     return new StyleVelmarin;
 }

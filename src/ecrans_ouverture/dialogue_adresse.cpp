@@ -39,6 +39,8 @@ DialogueAdresse::DialogueAdresse(const QString &adresse, QWidget *parent) : QDia
     actions->addStretch();
     auto *copierBouton = new QPushButton(QStringLiteral("Copier"), this);
     copierBouton->setObjectName(QStringLiteral("boutonCopier"));
+    // The focus starts here: the address is said with it, as the text alone is never focused.
+    copierBouton->setAccessibleDescription(adresse);
     copierBouton->setProperty("variante", "texte");
     connect(copierBouton, &QPushButton::clicked, this, &DialogueAdresse::copier);
     actions->addWidget(copierBouton);

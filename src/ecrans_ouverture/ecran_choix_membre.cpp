@@ -188,6 +188,15 @@ void EcranChoixMembre::rafraichir()
     chainerTabulation(ordre);
 }
 
+QWidget *EcranChoixMembre::focusInitial() const
+{
+    for (QAbstractButton *tuile : m_tuiles) {
+        if (tuile->isEnabled())
+            return tuile;
+    }
+    return EcranOuverture::focusInitial();
+}
+
 void EcranChoixMembre::poserTuiles(const QList<Membre> &membres)
 {
     // Spacings and tiles alike go; a tile is never deleted from inside its own click since the

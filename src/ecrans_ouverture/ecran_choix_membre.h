@@ -27,6 +27,7 @@ public:
     ~EcranChoixMembre() override;
 
     void rafraichir() override;
+    QWidget *focusInitial() const override;
 
 private:
     QWidget *construireContenu();

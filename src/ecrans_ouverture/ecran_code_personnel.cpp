@@ -41,6 +41,9 @@ QWidget *EcranCodePersonnel::construireContenu()
     blocAnneau->setContentsMargins(0, 0, 0, 16);
     auto *anneau = new AnneauDeProgression(36, 4, QColor::fromRgba(Palette::or_), m_blocAnneau);
     anneau->setObjectName(QStringLiteral("anneauCodePersonnel"));
+    // Holds the focus while the keys are disabled, rather than letting it fall on "Retour".
+    anneau->setFocusPolicy(Qt::TabFocus);
+    m_anneau = anneau;
     blocAnneau->addWidget(anneau, 0, Qt::AlignHCenter);
     m_blocAnneau->hide();
     colonne->addWidget(m_blocAnneau);
@@ -68,9 +71,28 @@ void EcranCodePersonnel::rafraichir()
                    QStringLiteral("Saisissez votre code personnel. Personne ne le voit, pas même le parent : "
                                   "il se réinitialise, il ne se lit pas."));
     m_bandeau->poser(etat.erreur, etat.message, {});
-    m_blocAnneau->setVisible(etat.chargement);
-    actualiserPave();
+    QWidget *focus = window()->focusWidget();
+    const bool focusIci = !focus || isAncestorOf(focus);
+    // The focus moves before the keys are disabled and after they are enabled again, so that it
+    // never passes through another control on the way.
+    if (etat.chargement) {
+        m_blocAnneau->setVisible(true);
+        if (focusIci && !m_chargementAffiche)
+            m_anneau->setFocus(Qt::OtherFocusReason);
+        actualiserPave();
+    } else {
+        actualiserPave();
+        if (focusIci && m_chargementAffiche)
+            m_pave->premiereTouche()->setFocus(Qt::OtherFocusReason);
+        m_blocAnneau->setVisible(false);
+    }
+    m_chargementAffiche = etat.chargement;
     ordonnerTabulation();
+}
+
+QWidget *EcranCodePersonnel::focusInitial() const
+{
+    return m_pave->premiereTouche()->isEnabled() ? m_pave->premiereTouche() : m_anneau;
 }
 
 void EcranCodePersonnel::actualiserPave()

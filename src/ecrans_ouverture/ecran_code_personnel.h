@@ -24,6 +24,7 @@ public:
     ~EcranCodePersonnel() override;
 
     void rafraichir() override;
+    QWidget *focusInitial() const override;
 
     // The number of digits expected: the server's length when it is 1 to 10, else 4.
     int longueur() const;
@@ -38,6 +39,8 @@ private:
     Ouverture &m_ouverture;
     QString m_code;
     QWidget *m_blocAnneau = nullptr;
+    QWidget *m_anneau = nullptr;
+    bool m_chargementAffiche = false;
     PaveNumerique *m_pave = nullptr;
     std::unique_ptr<EmplacementBandeau> m_bandeau;
     std::unique_ptr<CoquilleRemplacable> m_cadre;

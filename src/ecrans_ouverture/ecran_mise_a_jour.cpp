@@ -135,6 +135,10 @@ void EcranMiseAJourImposee::rafraichir()
 
 void EcranMiseAJourImposee::construire()
 {
+    // A page rebuilt under the keyboard gives the focus to its own first action, rather than
+    // leaving no control with it.
+    const QWidget *focus = window()->focusWidget();
+    const bool rendreLeFocus = m_defilement && (!focus || m_defilement->isAncestorOf(focus));
     if (m_defilement) {
         m_defilement->hide();
         m_defilement->deleteLater();
@@ -149,6 +153,11 @@ void EcranMiseAJourImposee::construire()
     m_defilement->setWidget(page);
     m_defilement->viewport()->setAutoFillBackground(false);
     layout()->addWidget(m_defilement);
+    if (rendreLeFocus && isVisible()) {
+        m_defilement->show();
+        if (QWidget *premier = focusInitial())
+            premier->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *EcranMiseAJourImposee::construireColonne()

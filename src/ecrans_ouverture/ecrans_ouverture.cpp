@@ -90,6 +90,7 @@ QWidget *EcranCodeEspace::construireContenu()
     m_zonePuces = new QWidget(contenu);
     m_zonePuces->setObjectName(QStringLiteral("pucesTypes"));
     new DispositionFlux(m_zonePuces, 8, 8);
+    m_zonePuces->setAccessibleName(QStringLiteral("Type de compte"));
     m_zonePuces->setVisible(false); // until there are types
     colonne->addWidget(m_zonePuces);
 
@@ -152,6 +153,11 @@ void EcranCodeEspace::rafraichir()
     }
     m_chargementAffiche = chargement;
     ordonnerTabulation();
+}
+
+QWidget *EcranCodeEspace::focusInitial() const
+{
+    return m_champ->isEnabled() ? m_champ : EcranOuverture::focusInitial();
 }
 
 void EcranCodeEspace::poserPuces(const QList<TypeDeCompte> &types)

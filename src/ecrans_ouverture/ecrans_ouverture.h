@@ -40,6 +40,7 @@ public:
     ~EcranCodeEspace() override;
 
     void rafraichir() override;
+    QWidget *focusInitial() const override;
 
     QString typeChoisi() const { return m_typeChoisi; }
     bool seSouvenir() const { return m_seSouvenir; }

@@ -2,8 +2,11 @@
 
 #include "commun/theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -17,11 +20,62 @@ constexpr qreal tailleIcone = 24;
 constexpr qreal hautLibelle = hautPilule + 32 + 4;
 constexpr qreal hauteurLibelle = 16;
 
+// A destination is a page tab to assistive technologies, selected or not, rather than the
+// check box that a checkable button would be; pressing it selects its page.
+class OngletAccessible : public QAccessibleWidget
+{
+public:
+    explicit OngletAccessible(BoutonDestination *bouton) : QAccessibleWidget(bouton, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State etat = QAccessibleWidget::state();
+        etat.selectable = true;
+        etat.selected = bouton()->isChecked();
+        return etat;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && bouton()->isEnabled())
+            bouton()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton *bouton() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+// The bar itself is the list of those tabs.
+class BarreAccessible : public QAccessibleWidget
+{
+public:
+    explicit BarreAccessible(QWidget *barre) : QAccessibleWidget(barre, QAccessible::PageTabList) {}
+};
+
+void installerAccessibilite()
+{
+    static const bool installee = [] {
+        QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
+            if (auto *bouton = dynamic_cast<BoutonDestination *>(objet))
+                return new OngletAccessible(bouton);
+            if (auto *barre = dynamic_cast<BarreDeNavigation *>(objet))
+                return new BarreAccessible(barre);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installee);
+}
+
 } // namespace
 
 BoutonDestination::BoutonDestination(DestinationNavigation destination, QWidget *parent)
     : QAbstractButton(parent), m_destination(std::move(destination))
 {
+    installerAccessibilite();
     setCheckable(true);
     setAutoExclusive(false); // the bar's group keeps the one selection
     setText(m_destination.libelle);
@@ -31,6 +85,12 @@ BoutonDestination::BoutonDestination(DestinationNavigation destination, QWidget 
     setAttribute(Qt::WA_Hover); // repaints the hover layer on enter and leave
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(policeTexte(12, 500));
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        QAccessible::State change;
+        change.selected = true;
+        QAccessibleStateChangeEvent evenement(this, change);
+        QAccessible::updateAccessibility(&evenement);
+    });
 }
 
 QSize BoutonDestination::sizeHint() const
@@ -78,6 +138,15 @@ void BoutonDestination::paintEvent(QPaintEvent *)
                      fontMetrics().elidedText(text(), Qt::ElideRight, width()));
 }
 
+void BoutonDestination::keyPressEvent(QKeyEvent *evenement)
+{
+    if ((evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) && !evenement->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(evenement);
+}
+
 void BoutonDestination::peindreIcone(QPainter &peintre, const QRectF &zone) const
 {
     const bool choisi = isChecked();
@@ -103,7 +172,9 @@ void BoutonDestination::peindreIcone(QPainter &peintre, const QRectF &zone) cons
 BarreDeNavigation::BarreDeNavigation(const QList<DestinationNavigation> &destinations, QWidget *parent)
     : QWidget(parent), m_groupe(new QButtonGroup(this))
 {
+    installerAccessibilite();
     setObjectName(QStringLiteral("barreNavigation"));
+    setAccessibleName(QStringLiteral("Navigation"));
     setFixedHeight(hauteur);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_groupe->setExclusive(true);

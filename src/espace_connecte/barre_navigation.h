@@ -32,6 +32,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *evenement) override;
+    // Enter presses a destination as Space does, like every button of the window.
+    void keyPressEvent(QKeyEvent *evenement) override;
 
 private:
     void peindreIcone(QPainter &peintre, const QRectF &zone) const;

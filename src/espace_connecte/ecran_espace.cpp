@@ -13,6 +13,7 @@
 #include "noyau/taches.h"
 #include "commun/theme.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,6 +155,10 @@ QWidget *EspaceConnecte::construireEntete()
 {
     auto *entete = new QFrame(this);
     entete->setObjectName(QStringLiteral("barreApplication"));
+    // A named tool bar for assistive technologies: a screen reader then says what its button
+    // belongs to.
+    entete->setProperty("roleAccessible", int(QAccessible::ToolBar));
+    entete->setAccessibleName(QStringLiteral("En-tête"));
     entete->setProperty("classe", "barreApplication");
     entete->setFixedHeight(64);
     auto *rangee = new QHBoxLayout(entete);
@@ -188,6 +193,12 @@ QWidget *EspaceConnecte::construireEntete()
     connect(actualiser, &QToolButton::clicked, this, [this] { lancerSansAttendre(charger()); });
     rangee->addWidget(actualiser);
     return entete;
+}
+
+QWidget *EspaceConnecte::focusInitial() const
+{
+    // The selected tab of the bottom bar: from there the other tabs and the page are one key away.
+    return m_barre->findChild<QWidget *>(QStringLiteral("destination%1").arg(m_onglet));
 }
 
 void EspaceConnecte::rafraichir()

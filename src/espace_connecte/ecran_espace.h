@@ -36,6 +36,7 @@ public:
     // Draws again from the opening state; the root calls it on every notification that keeps
     // the step at `ouvert`.
     void rafraichir() override;
+    QWidget *focusInitial() const override;
 
     enum Onglet { session = 0, marche = 1, carte = 2, profil = 3 };
 

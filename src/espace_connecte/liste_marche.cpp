@@ -184,10 +184,22 @@ void DelegueMarche::paint(QPainter *peintre, const QStyleOptionViewItem &option,
     peintre->save();
     peintre->setRenderHint(QPainter::Antialiasing);
     peintre->setRenderHint(QPainter::TextAntialiasing);
-    if (index.row() == 0)
+    QRect peint;
+    if (index.row() == 0) {
         peindreAvis(peintre, QRect(gauche, option.rect.top() + margeHaut, largeur, 0));
-    else
-        peindreInstrument(peintre, QRect(gauche, option.rect.top(), largeur, hauteurCarte()), index);
+        const bool dernier = index.row() == index.model()->rowCount() - 1;
+        const int avis = option.rect.height() - margeHaut - sousAvis - (dernier ? margeBas : ecart);
+        peint = QRect(gauche, option.rect.top() + margeHaut, largeur, avis).adjusted(-6, -6, 6, 6);
+    } else {
+        peint = QRect(gauche, option.rect.top(), largeur, hauteurCarte());
+        peindreInstrument(peintre, peint, index);
+    }
+    // The row the keyboard is on: the window's focus ring, in gold around what the row shows.
+    if (option.state & QStyle::State_HasFocus) {
+        peintre->setPen(QPen(QColor::fromRgba(Palette::or_), 2.0));
+        peintre->setBrush(Qt::NoBrush);
+        peintre->drawRoundedRect(QRectF(peint).adjusted(1, 1, -1, -1), 15, 15);
+    }
     peintre->restore();
 }
 

@@ -134,6 +134,7 @@ QWidget *OngletCarte::liste()
 {
     QScrollArea *defilement = nouvellePageDefilante(this);
     defilement->setObjectName(QStringLiteral("listeCarte"));
+    defilement->setAccessibleName(QStringLiteral("Ma carte")); // Tab stops on the page to scroll it
     QVBoxLayout *disposition = nullptr;
     QWidget *colonne = nouvelleColonne(&disposition);
 

@@ -93,6 +93,7 @@ OngletProfil::OngletProfil(Ouverture &ouverture, QWidget *parent)
 {
     setObjectName(QStringLiteral("ongletProfil"));
     m_page->setObjectName(QStringLiteral("pageProfil"));
+    m_page->setAccessibleName(QStringLiteral("Profil")); // Tab stops on the page to scroll it
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(m_page);

@@ -33,6 +33,7 @@ OngletSession::OngletSession(QWidget *parent)
     setObjectName(QStringLiteral("ongletSession"));
     m_vide->setObjectName(QStringLiteral("videSession"));
     m_tableau->setObjectName(QStringLiteral("tableauSession"));
+    m_tableau->setAccessibleName(QStringLiteral("Ma session")); // Tab stops on the page to scroll it
     m_pages->addWidget(m_attente);
     m_pages->addWidget(m_vide);
     m_pages->addWidget(m_tableau);

@@ -34,6 +34,15 @@ class JaugeMillion : public QWidget
 public:
     JaugeMillion(double fraction, QWidget *parent) : QWidget(parent), m_fraction(fraction)
     {
+        static const bool fabriqueInstallee = [] {
+            QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
+                if (auto *jauge = dynamic_cast<JaugeMillion *>(objet))
+                    return new Accessibilite(jauge);
+                return nullptr;
+            });
+            return true;
+        }();
+        Q_UNUSED(fabriqueInstallee);
         setObjectName(QStringLiteral("jaugeMillion"));
         setFixedHeight(10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,6 +65,34 @@ protected:
     }
 
 private:
+    // A progress bar for assistive technologies, whose value is the percentage drawn.
+    class Accessibilite : public QAccessibleWidget, public QAccessibleValueInterface
+    {
+    public:
+        explicit Accessibilite(JaugeMillion *jauge) : QAccessibleWidget(jauge, QAccessible::ProgressBar) {}
+
+        void *interface_cast(QAccessible::InterfaceType type) override
+        {
+            return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this)
+                                                       : QAccessibleWidget::interface_cast(type);
+        }
+        // The value as the bar's caption writes it.
+        QString text(QAccessible::Text t) const override
+        {
+            if (t == QAccessible::Value)
+                return fixe(pourcentage(), 1) + QStringLiteral(" %");
+            return QAccessibleWidget::text(t);
+        }
+        QVariant currentValue() const override { return pourcentage(); }
+        void setCurrentValue(const QVariant &) override {}
+        QVariant maximumValue() const override { return 100; }
+        QVariant minimumValue() const override { return 0; }
+        QVariant minimumStepSize() const override { return 1; }
+
+    private:
+        double pourcentage() const { return static_cast<JaugeMillion *>(widget())->m_fraction * 100; }
+    };
+
     double m_fraction;
 };
 

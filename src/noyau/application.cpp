@@ -60,8 +60,13 @@ void Racine::afficher(EtapeOuverture etape)
     m_ecran = fabrique(m_ouverture);
     m_disposition->addWidget(m_ecran);
     // The layout alone would show it one pass of the event loop later.
-    if (isVisible())
+    if (isVisible()) {
         m_ecran->show();
+        // The old screen took the focus with it: without this no control would have it, and a
+        // screen reader would say nothing of the new screen.
+        if (QWidget *focus = m_ecran->focusInitial())
+            focus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // --- ApplicationVelmarin ---

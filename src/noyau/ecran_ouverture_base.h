@@ -24,4 +24,8 @@ public:
     ~EcranOuverture() override;
 
     virtual void rafraichir() {}
+
+    // Where the keyboard focus goes when the root shows the screen: the control of the user's
+    // next action. By default the first one that Tab reaches.
+    virtual QWidget *focusInitial() const;
 };

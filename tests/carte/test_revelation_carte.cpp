@@ -432,9 +432,10 @@ void TestRevelationCarte::troisChiffresNeValidentPas()
     QCOMPARE(banc.pave()->code(), QStringLiteral("482"));
 }
 
-// Qt 6.4 has no live region: the panel is its own alert node named by the announcement (the
-// alert event raised on it cannot be observed here: the offscreen platform has no accessibility
-// backend, so Qt delivers no event at all).
+// Qt 6.4 has no live region: the panel is a notification node named by the announcement, which
+// a screen reader speaks when it appears. The number is its own node, reached with the focus
+// (where the focus goes) and read then, never inside the announcement: a paragraph, not one of
+// the labels a screen reader reads out with a notification.
 void TestRevelationCarte::annonceLeNumero()
 {
     Banc banc(10s);
@@ -443,12 +444,15 @@ void TestRevelationCarte::annonceLeNumero()
     QVERIFY(cadre && cadre->isVisible());
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(cadre);
     QVERIFY(interface);
-    QCOMPARE(interface->role(), QAccessible::AlertMessage);
+    QCOMPARE(interface->role(), QAccessible::Notification);
     QCOMPARE(interface->text(QAccessible::Name),
              QStringLiteral("Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes."));
-    // The number itself stays readable inside the node.
     auto *numero = banc.enfant<QLabel>("numeroComplet");
-    QCOMPARE(QAccessible::queryAccessibleInterface(numero)->text(QAccessible::Name), numeroServi);
+    QAccessibleInterface *noeudNumero = QAccessible::queryAccessibleInterface(numero);
+    QCOMPARE(noeudNumero->text(QAccessible::Name), numeroServi);
+    QCOMPARE(noeudNumero->role(), QAccessible::Paragraph);
+    QVERIFY(noeudNumero->state().focusable);
+    QCOMPARE(banc.fenetre.focusWidget(), numero);
 }
 
 void TestRevelationCarte::numeroNiSelectionnableNiCopiable()

@@ -105,6 +105,8 @@ private slots:
     void paveInactifIgnoreTout();
     void clavierPhysique();
     void annoncesDesTouches();
+    void ordreDeTabulation();
+    void decompteDitParLaToucheFocalisee();
     void texteDesPoints_data();
     void texteDesPoints();
     void pointsDessines_data();
@@ -308,6 +310,35 @@ void TestPave::annoncesDesTouches()
     QCOMPARE(texteAccessible(banc.touche("toucheValider")), QString("Valider le code"));
     QCOMPARE(texteAccessible(banc.touche("touche7")), QString("7"));
     QCOMPARE(texteAccessible(banc.touche("touche0")), QString("0"));
+}
+
+// Tab follows the keys as they are read, wherever the keypad is placed (the card's reveal sets
+// no order of its own).
+void TestPave::ordreDeTabulation()
+{
+    Banc banc({.longueur = 4, .code = "12", .actif = true, .libelleValidation = "OK"});
+    QStringList ordre;
+    QWidget *widget = banc.touche("touche1");
+    for (int i = 0; i < 12; ++i, widget = widget->nextInFocusChain()) {
+        while (widget->focusPolicy() == Qt::NoFocus)
+            widget = widget->nextInFocusChain();
+        ordre << widget->objectName();
+    }
+    QCOMPARE(ordre, QStringList({"touche1", "touche2", "touche3", "touche4", "touche5", "touche6", "touche7",
+                                 "touche8", "touche9", "toucheEffacer", "touche0", "toucheValider"}));
+}
+
+// The dots change while the focus stays on a key: the count is every key's description, whose
+// change on the focused key a screen reader speaks (the window's journey checks the event).
+void TestPave::decompteDitParLaToucheFocalisee()
+{
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche("touche5"))->text(QAccessible::Description),
+             QString("0 chiffre sur 4 saisi"));
+    banc.pave->definir({.longueur = 4, .code = "12", .actif = true, .libelleValidation = "OK"});
+    for (const QString &nom : nomsDesTouches)
+        QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche(nom))->text(QAccessible::Description),
+                 QString("2 chiffres sur 4 saisis"));
 }
 
 void TestPave::texteDesPoints_data()

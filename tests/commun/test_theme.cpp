@@ -1,17 +1,23 @@
 // The window's look and the opening screens' frame, checked on real widgets and real pixels.
 #include "commun/cadre_ouverture.h"
+#include "commun/controles_choix.h"
+#include "commun/pave.h"
 #include "ecran_de_test.h"
 #include "commun/elements_communs.h"
 #include "commun/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -24,6 +30,7 @@ static void initialiserAssets()
 
 namespace {
 
+using ecran::contraste;
 using ecran::decrire;
 using ecran::image;
 using ecran::proche;
@@ -127,6 +134,11 @@ private slots:
     void caseACocher_data();
     void caseACocher();
     void iconesNettesEtInactives();
+
+    void anneauDeFocus_data();
+    void anneauDeFocus();
+    void entreePresseLeBouton_data();
+    void entreePresseLeBouton();
 };
 
 void TestTheme::initTestCase()
@@ -172,6 +184,15 @@ void TestTheme::bandeau()
     QVERIFY(bandeau->isVisible());
     QCOMPARE(bandeau->findChild<Libelle *>(QStringLiteral("texteBandeau"))->texte(), texteAttendu);
     QCOMPARE(bandeau->findChild<QLabel *>(QStringLiteral("iconeBandeau"))->text(), iconeAttendue);
+    // For a screen reader: a notification that says the text as it appears, whose icon is an
+    // image named by its meaning rather than by the glyph's ligature.
+    QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(bandeau);
+    QCOMPARE(noeud->role(), QAccessible::Notification);
+    QCOMPARE(noeud->text(QAccessible::Name), texteAttendu);
+    QAccessibleInterface *icone =
+        QAccessible::queryAccessibleInterface(bandeau->findChild<QLabel *>(QStringLiteral("iconeBandeau")));
+    QCOMPARE(icone->role(), QAccessible::Graphic);
+    QCOMPARE(icone->text(QAccessible::Name), ton == Palette::rouge ? QStringLiteral("Erreur") : QStringLiteral("Information"));
     auto *relance = bandeau->findChild<QPushButton *>(QStringLiteral("boutonReessayer"));
     QCOMPARE(relance != nullptr, relanceAttendue);
     if (relance)
@@ -342,6 +363,9 @@ void TestTheme::marque()
 
     auto *disque = marque->findChild<QWidget *>(QStringLiteral("disqueEmbleme"));
     QCOMPARE(disque->accessibleName(), QStringLiteral("Emblème Velmarin"));
+    QAccessibleInterface *embleme = QAccessible::queryAccessibleInterface(disque);
+    QCOMPARE(embleme->role(), QAccessible::Graphic);
+    QCOMPARE(embleme->text(QAccessible::Name), QStringLiteral("Emblème Velmarin"));
     QCOMPARE(disque->size(), QSize(84, 84));
     QVERIFY(qAbs(disque->geometry().center().x() - marque->rect().center().x()) <= 1);
     const QImage pixels = image(disque);
@@ -478,3 +502,174 @@ void TestTheme::iconesNettesEtInactives()
 
 QTEST_MAIN(TestTheme)
 #include "test_theme.moc"
+
+namespace {
+
+enum class Controle { rempli, contour, texte, outil, caseACocher, touche, puce };
+
+QWidget *creerControle(Controle controle)
+{
+    switch (controle) {
+    case Controle::rempli:
+    case Controle::contour:
+    case Controle::texte: {
+        auto *bouton = new QPushButton(QStringLiteral("Continuer"));
+        bouton->setProperty("variante", controle == Controle::rempli    ? "rempli"
+                                        : controle == Controle::contour ? "contour"
+                                                                        : "texte");
+        return bouton;
+    }
+    case Controle::outil: {
+        auto *bouton = new QToolButton;
+        bouton->setIcon(iconePolice(QStringLiteral("refresh"), Palette::blancCasse));
+        bouton->setIconSize(QSize(24, 24));
+        bouton->setFixedSize(48, 48);
+        return bouton;
+    }
+    case Controle::caseACocher:
+        return new QCheckBox(QStringLiteral("Me reconnaître sur cet appareil pendant 30 jours"));
+    case Controle::touche:
+        return new PaveNumerique;
+    case Controle::puce:
+        return new PuceDeChoix(QStringLiteral("Famille"));
+    }
+    return nullptr;
+}
+
+// Along one line of pixels leaving the control's edge: where the focused image turned gold.
+struct Trace
+{
+    int debut = -1; // first gold pixel, counted from the edge
+    int epaisseur = 0;
+};
+
+} // namespace
+
+void TestTheme::anneauDeFocus_data()
+{
+    QTest::addColumn<Controle>("controle");
+    QTest::newRow("filled button") << Controle::rempli;
+    QTest::newRow("outlined button") << Controle::contour;
+    QTest::newRow("text button") << Controle::texte;
+    QTest::newRow("tool button") << Controle::outil;
+    QTest::newRow("check box") << Controle::caseACocher;
+    QTest::newRow("keypad key") << Controle::touche;
+    QTest::newRow("choice chip") << Controle::puce;
+}
+
+// WCAG 2.2's focus appearance, measured on the pixels: around the focused control, on each of
+// its four sides, a gold line at least 2 pixels thick whose pixels changed with a contrast of 3:1
+// or more, and that stands out by 3:1 from what lies on either side of it.
+void TestTheme::anneauDeFocus()
+{
+    QFETCH(Controle, controle);
+
+    Fenetre fenetre;
+    auto *cadre = fenetre.ajouter(new QWidget);
+    auto *disposition = new QHBoxLayout(cadre);
+    disposition->setContentsMargins(24, 24, 24, 24);
+    QWidget *widget = creerControle(controle);
+    disposition->addWidget(widget, 0, Qt::AlignLeft);
+    auto *ailleurs = fenetre.ajouter(new QPushButton(QStringLiteral("Ailleurs")));
+    QVERIFY(fenetre.montrer());
+    fenetre.hote->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fenetre.hote.get()));
+    // The keypad's first key stands for the keypad.
+    QWidget *cible = controle == Controle::touche ? static_cast<PaveNumerique *>(widget)->premiereTouche() : widget;
+
+    ailleurs->setFocus();
+    QTRY_VERIFY(ailleurs->hasFocus());
+    QCoreApplication::processEvents();
+    const QRect zone(cible->mapTo(fenetre.hote.get(), QPoint(-12, -12)), cible->size() + QSize(24, 24));
+    const QImage avant = fenetre.hote->grab(zone).toImage().convertToFormat(QImage::Format_RGB32);
+    cible->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(cible->hasFocus());
+    QImage apres;
+    QTRY_VERIFY((apres = fenetre.hote->grab(zone).toImage().convertToFormat(QImage::Format_RGB32)) != avant);
+
+    // To look at the ring as a person would: VELMARIN_IMAGES=folder keeps the focused image.
+    if (const QString dossier = qEnvironmentVariable("VELMARIN_IMAGES"); !dossier.isEmpty())
+        apres.save(dossier + QStringLiteral("/anneau-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    const QRect bord(QPoint(12, 12), cible->size()); // the control in the grabbed images
+    const struct
+    {
+        const char *cote;
+        QPoint depart;
+        QPoint pas;
+    } cotes[] = {
+        {"top", QPoint(bord.center().x(), bord.top() - 1), QPoint(0, -1)},
+        {"bottom", QPoint(bord.center().x(), bord.bottom() + 1), QPoint(0, 1)},
+        {"left", QPoint(bord.left() - 1, bord.center().y()), QPoint(-1, 0)},
+        {"right", QPoint(bord.right() + 1, bord.center().y()), QPoint(1, 0)},
+    };
+    for (const auto &cote : cotes) {
+        Trace trace;
+        for (int d = 0; d < 10; ++d) {
+            const QPoint p = cote.depart + d * cote.pas;
+            const bool or_ = proche(apres.pixel(p), Palette::or_, 16);
+            if (or_ && trace.debut < 0)
+                trace.debut = d;
+            if (or_ && trace.debut >= 0 && d == trace.debut + trace.epaisseur)
+                ++trace.epaisseur;
+        }
+        QVERIFY2(trace.debut >= 0, cote.cote);
+        QVERIFY2(trace.epaisseur >= 2, cote.cote);
+        for (int d = trace.debut; d < trace.debut + trace.epaisseur; ++d) {
+            const QPoint p = cote.depart + d * cote.pas;
+            QVERIFY2(contraste(apres.pixel(p), avant.pixel(p)) >= 3.0, cote.cote);
+        }
+        // What the line lies between: the window outside, and the gap or the control inside.
+        const QPoint dehors = cote.depart + (trace.debut + trace.epaisseur) * cote.pas;
+        QVERIFY2(contraste(Palette::or_, apres.pixel(dehors)) >= 3.0, cote.cote);
+        if (trace.debut > 0) {
+            const QPoint dedans = cote.depart + (trace.debut - 1) * cote.pas;
+            QVERIFY2(contraste(Palette::or_, apres.pixel(dedans)) >= 3.0, cote.cote);
+        }
+    }
+    // Gone with the focus.
+    ailleurs->setFocus();
+    QTRY_VERIFY(fenetre.hote->grab(zone).toImage().convertToFormat(QImage::Format_RGB32) == avant);
+}
+
+void TestTheme::entreePresseLeBouton_data()
+{
+    QTest::addColumn<Controle>("controle");
+    QTest::addColumn<Qt::Key>("touche");
+    QTest::addColumn<bool>("dansUnDialogue");
+    QTest::newRow("Enter on a push button") << Controle::texte << Qt::Key_Return << false;
+    QTest::newRow("keypad Enter on a push button") << Controle::rempli << Qt::Key_Enter << false;
+    QTest::newRow("Space on a push button") << Controle::texte << Qt::Key_Space << false;
+    QTest::newRow("Enter on a tool button") << Controle::outil << Qt::Key_Return << false;
+    QTest::newRow("Enter on a dialog's button that is not the default") << Controle::texte << Qt::Key_Return << true;
+}
+
+// Enter and Space both press the focused button; in a dialog Enter presses the focused button,
+// never another one.
+void TestTheme::entreePresseLeBouton()
+{
+    QFETCH(Controle, controle);
+    QFETCH(Qt::Key, touche);
+    QFETCH(bool, dansUnDialogue);
+
+    std::unique_ptr<QWidget> hote(dansUnDialogue ? new QDialog : new QWidget);
+    auto *pile = new QVBoxLayout(hote.get());
+    auto *bouton = static_cast<QAbstractButton *>(creerControle(controle));
+    auto *autre = new QPushButton(QStringLiteral("Autre"));
+    autre->setAutoDefault(false);
+    if (auto *pousse = qobject_cast<QPushButton *>(bouton))
+        pousse->setAutoDefault(false);
+    pile->addWidget(autre);
+    pile->addWidget(bouton);
+    int presses = 0, autres = 0;
+    QObject::connect(bouton, &QAbstractButton::clicked, [&] { ++presses; });
+    QObject::connect(autre, &QAbstractButton::clicked, [&] { ++autres; });
+    hote->show();
+    hote->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(hote.get()));
+    bouton->setFocus();
+    QTRY_VERIFY(bouton->hasFocus());
+    QTest::keyClick(bouton, touche, touche == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_COMPARE(presses, 1);
+    QCOMPARE(autres, 0);
+    QVERIFY(hote->isVisible()); // a dialog is not closed by Enter either
+}

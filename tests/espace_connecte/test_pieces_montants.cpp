@@ -2,6 +2,7 @@
 #include "ecran_de_test.h"
 #include "espace_connecte/montants.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -128,6 +129,14 @@ void TestPiecesMontants::barreDuMillion()
     const auto *jauge = barre->findChild<QWidget *>(QStringLiteral("jaugeMillion"));
     QVERIFY(jauge);
     QCOMPARE(jauge->height(), 10);
+    // A progress bar to assistive technologies, with the value its caption shows.
+    QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(jauge));
+    QCOMPARE(noeud->role(), QAccessible::ProgressBar);
+    QCOMPARE(noeud->text(QAccessible::Name), QStringLiteral("Progression vers le million"));
+    QCOMPARE(noeud->text(QAccessible::Value), pourcentage);
+    QVERIFY(noeud->valueInterface());
+    QCOMPARE(noeud->valueInterface()->currentValue().toDouble(), fraction * 100);
+    QCOMPARE(noeud->valueInterface()->maximumValue().toDouble(), 100.0);
     const QImage pixels = image(jauge);
     const int largeur = pixels.width();
     const int milieu = pixels.height() / 2;

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace ecran {
@@ -54,6 +56,22 @@ inline int compter(const QImage &img, QRgb couleur, int tolerance = 6, QRect zon
         for (int x = zone.left(); x <= zone.right(); ++x)
             n += proche(img.pixel(x, y), couleur, tolerance) ? 1 : 0;
     return n;
+}
+
+// WCAG's relative luminance and contrast ratio (1 to 21) of two opaque colours.
+inline double luminance(QRgb couleur)
+{
+    const auto lineaire = [](int canal) {
+        const double c = canal / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lineaire(qRed(couleur)) + 0.7152 * lineaire(qGreen(couleur)) + 0.0722 * lineaire(qBlue(couleur));
+}
+
+inline double contraste(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 inline QByteArray decrire(QRgb lu, QRgb attendu)

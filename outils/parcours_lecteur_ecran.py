@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""The journey walked with the keyboard alone while the Orca screen reader listens.
+
+Run by outils/parcours_lecteur_ecran.sh inside its own D-Bus session. Starts Xvfb, the
+accessibility bus, the demo site, Orca (its debug log records every "SPEECH OUTPUT", with or
+without a speech synthesizer) and the program; then presses keys with xdotool, one step at a
+time, and prints what Orca said during each step. Exits non-zero when a step's expected words
+were not spoken. Only the processes it started are stopped, by their process ids.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+ENTREE = "Return"
+
+
+class Banc:
+    def __init__(self, build, travail):
+        self.build = build
+        self.travail = travail
+        self.processus = []
+        self.journal_orca = os.path.join(travail, "orca.log")
+        self.position = 0
+        self.env = dict(os.environ)
+
+    def lancer(self, commande, **options):
+        p = subprocess.Popen(commande, **options)
+        self.processus.append(p)
+        return p
+
+    def arreter(self):
+        for p in reversed(self.processus):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+    # --- the stack --------------------------------------------------------------------------
+
+    def ecran(self):
+        for numero in range(90, 130):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % numero) and not os.path.exists("/tmp/.X%d-lock" % numero):
+                break
+        affichage = ":%d" % numero
+        self.lancer(["Xvfb", affichage, "-screen", "0", "1024x900x24", "-nolisten", "tcp"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X%d" % numero):
+                break
+            time.sleep(0.1)
+        self.env["DISPLAY"] = affichage
+        os.environ["DISPLAY"] = affichage
+
+    def bus_accessibilite(self):
+        self.lancer(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.5)
+
+    def site(self):
+        journal = os.path.join(self.travail, "site.log")
+        with open(journal, "w") as sortie:
+            self.lancer([os.path.join(self.build, "velmarin-site-demo"), "--port", "0",
+                         "--dossier", os.path.join(self.travail, "site")], stdout=sortie, stderr=subprocess.STDOUT)
+        for _ in range(300):
+            texte = open(journal, encoding="utf-8").read()
+            if re.search(r"^Le site écoute", texte, re.M):
+                adresse = re.search(r"^  Adresse : (.*)$", texte, re.M).group(1)
+                autorite = re.search(r"^  Autorité de certification : (.*)$", texte, re.M).group(1)
+                return adresse, autorite
+            time.sleep(0.1)
+        sys.exit("the demo site did not start:\n" + open(journal).read())
+
+    def orca(self):
+        env = dict(self.env, HOME=os.path.join(self.travail, "maison"))
+        os.makedirs(env["HOME"], exist_ok=True)
+        reglages = os.path.join(self.travail, "orca")
+        os.makedirs(reglages, exist_ok=True)
+        # No synthesizer: Orca still composes and logs every utterance, and never waits on a
+        # speech server that cannot start here.
+        with open(os.path.join(reglages, "orca-customizations.py"), "w") as personnalisation:
+            personnalisation.write("import orca.speech\norca.speech.init = lambda: None\n")
+        self.lancer(["orca", "--replace", "-u", reglages, "--debug-file=" + self.journal_orca], env=env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(self.journal_orca) and "SPEECH OUTPUT" in open(self.journal_orca, errors="replace").read():
+                break
+            time.sleep(0.2)
+        time.sleep(2)
+
+    def programme(self, adresse, autorite):
+        env = dict(self.env, VELMARIN_SITE=adresse, VELMARIN_CERTIFICATS=autorite, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                   XDG_DATA_HOME=os.path.join(self.travail, "donnees"), LC_ALL="C.UTF-8")
+        self.lancer([os.path.join(self.build, "velmarin")], env=env,
+                    stdout=open(os.path.join(self.travail, "programme.log"), "w"), stderr=subprocess.STDOUT)
+        fenetre = None
+        for _ in range(100):
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "VELMARIN"],
+                               capture_output=True, text=True, env=self.env)
+            if r.stdout.split():
+                fenetre = r.stdout.split()[0]
+                break
+            time.sleep(0.2)
+        if not fenetre:
+            sys.exit("the window never appeared")
+        subprocess.run(["xdotool", "windowfocus", "--sync", fenetre], env=self.env)
+        time.sleep(2)
+
+    # --- keys and what was said --------------------------------------------------------------
+
+    def touche(self, *touches):
+        for t in touches:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", t], env=self.env)
+            time.sleep(0.35)
+
+    def taper(self, texte):
+        subprocess.run(["xdotool", "type", "--delay", "120", texte], env=self.env)
+        time.sleep(0.3)
+
+    def paroles(self):
+        """What Orca said since the last call."""
+        with open(self.journal_orca, encoding="utf-8", errors="replace") as journal:
+            journal.seek(self.position)
+            texte = journal.read()
+            self.position = journal.tell()
+        dits = []
+        for ligne in texte.splitlines():
+            m = re.search(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\w+)?\s*\{", ligne)
+            if m and m.group(1).strip():
+                dits.append(m.group(1))
+        return dits
+
+
+def application():
+    bureau = pyatspi.Registry.getDesktop(0)
+    for i in range(bureau.childCount):
+        app = bureau.getChildAtIndex(i)
+        if app is not None and app.name and "velmarin" in app.name.lower():
+            return app
+    return None
+
+
+def focalise():
+    app = application()
+    if app is None:
+        return None
+    pile = [app]
+    while pile:
+        noeud = pile.pop()
+        try:
+            etat = noeud.getState()
+            if etat.contains(pyatspi.STATE_FOCUSED) and noeud.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW):
+                return noeud
+            if etat.contains(pyatspi.STATE_SHOWING) or noeud.getRole() in (pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME):
+                pile.extend(noeud.getChildAtIndex(i) for i in range(noeud.childCount))
+        except Exception:
+            continue
+    return None
+
+
+def nom_focalise():
+    noeud = focalise()
+    return noeud.name if noeud is not None else None
+
+
+def attendre_focus(nom, delai=20):
+    fin = time.time() + delai
+    while time.time() < fin:
+        if nom_focalise() == nom:
+            return True
+        time.sleep(0.3)
+    return False
+
+
+def tabuler_jusqua(banc, nom, essais=60):
+    for _ in range(essais):
+        if nom_focalise() == nom:
+            return
+        banc.touche("Tab")
+    raise RuntimeError("Tab never reaches %r (focus on %r)" % (nom, nom_focalise()))
+
+
+def aller_a_onglet(banc, nom):
+    """Tab stops on the selected tab of the bottom bar; the arrows go from tab to tab."""
+    for _ in range(60):
+        noeud = focalise()
+        if noeud is not None and noeud.getRole() == pyatspi.ROLE_PAGE_TAB:
+            break
+        banc.touche("Tab")
+    for _ in range(4):
+        if nom_focalise() == nom:
+            return
+        banc.touche("Right")
+    raise RuntimeError("the arrows never reach the tab %r" % nom)
+
+
+def taper_au_pave(banc, chiffres):
+    for c in chiffres:
+        tabuler_jusqua(banc, c)
+        banc.touche(ENTREE)
+
+
+def main():
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("--build", required=True)
+    arguments.add_argument("--travail", required=True)
+    options = arguments.parse_args()
+
+    # A stopped walk still stops what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    banc = Banc(options.build, options.travail)
+    echecs = []
+    try:
+        banc.ecran()
+        banc.bus_accessibilite()
+        adresse, autorite = banc.site()
+        banc.orca()
+        banc.programme(adresse, autorite)
+
+        def etape(titre, action, attendus, focus=None, attente=2.0):
+            banc.paroles()
+            try:
+                action()
+            except RuntimeError as erreur:
+                echecs.append("%s: %s" % (titre, erreur))
+            if focus:
+                attendre_focus(focus)
+            time.sleep(attente)
+            dits = banc.paroles()
+            print("\n== " + titre)
+            for d in dits:
+                print("   Orca: " + d)
+            tout = " ".join(dits)
+            for a in attendus:
+                if a not in tout:
+                    echecs.append("%s: never said %r" % (titre, a))
+                    print("   MISSING: " + a)
+
+        etape("Space code screen", lambda: attendre_focus("Code de l’espace"), ["Code de l’espace"])
+        etape("Wrong space code, Enter", lambda: (banc.taper("99999999"), banc.touche(ENTREE)), [],
+              focus="Code de l’espace", attente=4)
+        etape("Right code, box ticked with Space, Enter on Continuer",
+              lambda: (banc.taper("48151623"), tabuler_jusqua(banc, "Me reconnaître sur cet appareil pendant 30 jours"),
+                       banc.touche("space"), tabuler_jusqua(banc, "Continuer"), banc.touche(ENTREE)),
+              ["Claire", "Cet appareil est reconnu"], attente=4)
+        etape("Enter on Claire's tile", lambda: banc.touche(ENTREE), ["1"], focus="1", attente=3)
+        etape("Wrong personal code 1111, validated",
+              lambda: (taper_au_pave(banc, "1111"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["chiffre sur 4 saisi", "incorrect"], focus="1", attente=4)
+        etape("Personal code 2580, validated",
+              lambda: (taper_au_pave(banc, "2580"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["Ma session"], focus="Ma session", attente=5)
+        etape("Header's refresh button", lambda: tabuler_jusqua(banc, "Actualiser"), ["Actualiser"])
+        etape("Card tab, reached with the arrows", lambda: aller_a_onglet(banc, "Ma carte"), ["Ma carte"], attente=3)
+        etape("Enter on Afficher le numéro complet",
+              lambda: (tabuler_jusqua(banc, "Afficher le numéro complet"), banc.touche(ENTREE)), ["1"], focus="1")
+        etape("Wrong card code 1111, validated",
+              lambda: (taper_au_pave(banc, "1111"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["Code de carte incorrect"], focus="1", attente=4)
+        etape("Card code 4821, validated: the number shown",
+              lambda: (taper_au_pave(banc, "4821"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes."], attente=3)
+        etape("Ten seconds later: the veil", lambda: time.sleep(9),
+              ["Le numéro est de nouveau masqué.", "Recommencer le parcours"])
+        etape("Enter on Recommencer le parcours", lambda: banc.touche(ENTREE), ["Afficher le numéro complet"])
+        etape("Profile tab, reached with the arrows", lambda: aller_a_onglet(banc, "Profil"), ["Profil"])
+        etape("Enter on Se déconnecter: the dialog",
+              lambda: (tabuler_jusqua(banc, "Se déconnecter"), banc.touche(ENTREE)), ["Annuler"], attente=3)
+        etape("Tab, Enter on the dialog's Se déconnecter",
+              lambda: (banc.touche("Tab"), banc.touche(ENTREE)), ["Code de l’espace"], attente=5)
+    finally:
+        banc.arreter()
+
+    print()
+    if echecs:
+        print("Steps whose words were not spoken:")
+        for e in echecs:
+            print("  - " + e)
+        return 1
+    print("Every step's result was spoken.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
