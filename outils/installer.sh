@@ -16,6 +16,10 @@ paquets=(
 if [ "${VELMARIN_FUZZ:-0}" = 1 ]; then
   paquets+=(clang-14 libclang-rt-14-dev)
 fi
+# The Windows program: MinGW-w64 cross-compilers, Debian's source tools, NSIS, Wine to run it here.
+if [ "${VELMARIN_WINDOWS:-0}" = 1 ]; then
+  paquets+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils ninja-build ccache nsis wine wine64)
+fi
 
 manquants=()
 for p in "${paquets[@]}"; do
