@@ -160,3 +160,30 @@ preparer_sources_debian
 construire_qt
 construire_qcoro
 [ "$dependances_seules" = 1 ] && exit 0
+
+# --- The program ------------------------------------------------------------------------------------
+debut=$SECONDS
+echo "Programme pour Windows : construction dans $build"
+options=(-G Ninja -DCMAKE_BUILD_TYPE=Release
+         -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
+         # QCoro's prefix becomes one more root for the target's packages.
+         -DCMAKE_FIND_ROOT_PATH="$qcoro" -DCMAKE_PREFIX_PATH=/
+         -DVELMARIN_SITE_DEMO=OFF -DVELMARIN_BENCH=OFF)
+[ "${CI:-}" = true ] && options+=(-DVELMARIN_WERROR=ON)
+cmake -S "$racine" -B "$build" "${options[@]}" "${options_cmake[@]}" >/dev/null
+set +e
+nice -n 15 cmake --build "$build" --parallel "$cibles" 2>&1 \
+  | grep -vE '^\[ *[0-9]+/[0-9]+\] (Building|Linking|Automatic|Generating|Creating|Performing|No |Completed)'
+statut=${PIPESTATUS[0]}
+set -e
+[ "$statut" = 0 ] || { echo "Échec de la construction du programme pour Windows" >&2; exit "$statut"; }
+rm -rf "$build/VELMARIN"
+cmake --install "$build" --prefix "$build/VELMARIN" >/dev/null
+echo "Programme pour Windows : construit en $(duree "$debut") ; dossier autonome : $build/VELMARIN"
+
+if [ "$installateur" = 1 ]; then
+  debut=$SECONDS
+  ( cd "$build" && cpack -G NSIS -B "$build/installateur" >/dev/null ) \
+    || { echo "Échec de la fabrication de l'installateur (journal : $build/installateur/_CPack_Packages/win64/NSIS/NSISOutput.log)" >&2; exit 1; }
+  echo "Installateur : $(ls "$build"/installateur/VELMARIN-*.exe) ($(duree "$debut"))"
+fi
