@@ -72,3 +72,168 @@ lance() {
     binaires_en_echec+=("$nom")
   fi
 }
+
+debut_total=$SECONDS
+echo "Tests Windows sous Wine ($(wine --version 2>/dev/null || echo wine)) :"
+
+# Every test binary built for Windows, but those that Wine cannot serve: their test site is a TLS
+# server inside the test process, and Wine's Schannel has no server side. Real Windows runs them.
+serveur_tls=$(grep -l 'site_de_test.h' -r "$racine/tests" --include='test_*.cpp' | xargs -r -n1 basename | sed 's/\.cpp$//' | sort)
+# The host channel's calls need real native windows: the windows platform, on the Xvfb display.
+fenetres_natives=" test_canal_hote "
+while IFS= read -r exe; do
+  nom=$(basename "$exe" .exe)
+  if grep -qx "$nom" <<<"$serveur_tls"; then
+    echo "  $nom : non lancé sous Wine (serveur TLS dans le processus de test)"
+    continue
+  fi
+  [ "$nom" = test_parcours_windows ] && continue
+  if [[ $fenetres_natives == *" $nom "* ]]; then
+    lance "$nom" "$exe" windows WINEDEBUG=-all,fixme+win
+  else
+    lance "$nom" "$exe" offscreen
+  fi
+done < <(find "$build/tests" -name 'test_*.exe' | sort)
+
+# Wine's own trace of the host channel's calls: Windows' function was really reached, with the
+# exclusion and with no protection.
+trace=$resultats/test_canal_hote.console
+if grep -q 'SetWindowDisplayAffinity (.*, 17)' "$trace" && grep -q 'SetWindowDisplayAffinity (.*, 0)' "$trace"; then
+  echo "  Appels à SetWindowDisplayAffinity vus par Wine : $(grep -c 'SetWindowDisplayAffinity (' "$trace") (valeurs : $(grep -o 'SetWindowDisplayAffinity ([^,]*, [0-9]*' "$trace" | sed 's/.*, //' | sort -u | tr '\n' ' '))"
+else
+  echo "  Wine n'a pas vu les appels attendus à SetWindowDisplayAffinity (17 puis 0)."
+  echoues=$((echoues + 1))
+  binaires_en_echec+=(trace-affinite)
+fi
+
+# --- The journey against the demo site, running natively beside Wine (they share the loopback) ------
+site=$build_linux/velmarin-site-demo
+pid_site=
+arreter_site() {
+  if [ -n "$pid_site" ] && kill -0 "$pid_site" 2>/dev/null; then
+    kill -TERM "$pid_site" 2>/dev/null || true
+    wait "$pid_site" 2>/dev/null || true
+  fi
+  pid_site=
+}
+trap arreter_site EXIT
+parcours=$(find "$build/tests" -name 'test_parcours_windows.exe' | head -1)
+if [ ! -x "$site" ]; then
+  echo "  test_parcours_windows : le site de démonstration n'est pas construit ($site) : ./tester le construit."
+  echoues=$((echoues + 1))
+  binaires_en_echec+=(test_parcours_windows)
+else
+  journal_site=$resultats/site-demo.log
+  "$site" --port 0 >"$journal_site" 2>&1 &
+  pid_site=$!
+  for _ in $(seq 300); do
+    grep -q '^Le site écoute' "$journal_site" && break
+    kill -0 "$pid_site" 2>/dev/null || break
+    sleep 0.1
+  done
+  adresse=$(sed -n 's/^  Adresse : //p' "$journal_site")
+  autorite=$(sed -n 's/^  Autorité de certification : //p' "$journal_site")
+  if [ -z "$adresse" ] || [ -z "$autorite" ]; then
+    cat "$journal_site"
+    echo "  Le site de démonstration n'a pas démarré."
+    echoues=$((echoues + 1))
+    binaires_en_echec+=(site-demo)
+  else
+    rm -rf "$appdata_unix/VELMARIN"
+    lance test_parcours_windows "$parcours" windows VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$(windows "$autorite")"
+    if [ -d "$appdata_unix/VELMARIN" ]; then
+      echo "  Dossier de données : %APPDATA%\\VELMARIN, soit ${appdata_unix#"$WINEPREFIX"/}/VELMARIN dans le préfixe Wine"
+    else
+      echo "  Dossier de données absent de %APPDATA%\\VELMARIN ($appdata_unix/VELMARIN)"
+      echoues=$((echoues + 1))
+      binaires_en_echec+=(dossier-donnees)
+    fi
+  fi
+fi
+
+echec() { echo "  $1"; echoues=$((echoues + 1)); binaires_en_echec+=("$2"); }
+
+# --- The self-contained folder ----------------------------------------------------------------------
+dossier=$build/VELMARIN
+debut=$SECONDS
+if [ ! -x "$dossier/velmarin.exe" ]; then
+  echec "Dossier autonome absent : $dossier" dossier
+else
+  # Version and icon resources, as Explorer reads them.
+  chaines=$(strings -el "$dossier/velmarin.exe")
+  if grep -qx 'ProductName' <<<"$chaines" && grep -qx 'VELMARIN' <<<"$chaines" && grep -qx '5.0.8' <<<"$chaines" \
+     && x86_64-w64-mingw32-objdump -p "$dossier/velmarin.exe" | grep -q 'Subsystem.*(Windows GUI)'; then
+    echo "  velmarin.exe : programme graphique Windows, ProductName VELMARIN, version 5.0.8"
+  else
+    echec "velmarin.exe : ressources de version ou sous-système inattendus" ressources
+  fi
+  # The folder's program alone, without the build's libraries on the path: a missing library would
+  # stop it at once. Its window must appear, and stay.
+  (
+    export WINEPATH=
+    VELMARIN_SITE=${adresse:-https://127.0.0.1:9} VELMARIN_CERTIFICATS=${autorite:+$(windows "${autorite:-}")} \
+      exec "$wine" "$dossier/velmarin.exe" >"$resultats/velmarin.console" 2>&1
+  ) &
+  pid_programme=$!
+  fenetre=
+  for _ in $(seq 120); do
+    fenetre=$(xwininfo -root -tree 2>/dev/null | grep -m1 '"VELMARIN"' || true)
+    [ -n "$fenetre" ] && break
+    kill -0 "$pid_programme" 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ -n "$fenetre" ] && kill -0 "$pid_programme" 2>/dev/null; then
+    sleep 3
+    if [ -n "${VELMARIN_CAPTURE:-}" ]; then
+      xwd -root -silent | convert xwd:- "$VELMARIN_CAPTURE" 2>/dev/null && echo "  Capture d'écran : $VELMARIN_CAPTURE"
+    fi
+    if kill -0 "$pid_programme" 2>/dev/null; then
+      echo "  Dossier autonome : la fenêtre VELMARIN s'ouvre sous Wine ($((SECONDS - debut)) s)"
+    else
+      echec "Dossier autonome : le programme s'est arrêté après l'ouverture de sa fenêtre" dossier
+    fi
+  else
+    tail -5 "$resultats/velmarin.console" | sed 's/^/    /'
+    echec "Dossier autonome : aucune fenêtre VELMARIN" dossier
+  fi
+  kill "$pid_programme" 2>/dev/null || true
+  wait "$pid_programme" 2>/dev/null || true
+fi
+arreter_site
+
+# --- The installer: a silent per-user install, then a silent uninstall -----------------------------
+installateur=$(ls "$build"/installateur/VELMARIN-*.exe 2>/dev/null | head -1 || true)
+if [ -z "$installateur" ]; then
+  echo "  Installateur : non fabriqué (outils/construire_windows.sh sans --sans-installateur)"
+else
+  debut=$SECONDS
+  local_unix=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/VELMARIN
+  menu_unix="$appdata_unix/Microsoft/Windows/Start Menu/Programs/VELMARIN"
+  rm -rf "$local_unix" "$menu_unix"
+  timeout 300 "$wine" "$installateur" /S >/dev/null 2>&1 || true
+  cle='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VELMARIN'
+  if [ -x "$local_unix/velmarin.exe" ] && [ -f "$local_unix/platforms/qwindows.dll" ] \
+     && [ -f "$local_unix/tls/qschannelbackend.dll" ] && [ -f "$menu_unix/VELMARIN.lnk" ] \
+     && timeout 60 "$wine" reg query "$cle" /v DisplayVersion 2>/dev/null | grep -q '5\.0\.8'; then
+    echo "  Installateur : installé sans droits d'administrateur dans %LOCALAPPDATA%\\Programs\\VELMARIN, menu Démarrer et désinstallation inscrits"
+    timeout 300 "$wine" "$local_unix/Desinstaller VELMARIN.exe" /S >/dev/null 2>&1 || true
+    # The uninstaller runs from a copy of itself and returns at once.
+    for _ in $(seq 120); do
+      [ ! -e "$local_unix" ] && [ ! -e "$menu_unix" ] && break
+      sleep 0.5
+    done
+    if [ ! -e "$local_unix" ] && [ ! -e "$menu_unix" ] && ! timeout 60 "$wine" reg query "$cle" >/dev/null 2>&1; then
+      echo "  Désinstallation : dossier, menu Démarrer et inscription retirés ($((SECONDS - debut)) s)"
+    else
+      echec "Désinstallation incomplète : $(ls -d "$local_unix" "$menu_unix" 2>/dev/null | tr '\n' ' ')" desinstallation
+    fi
+  else
+    echec "Installateur : installation incomplète dans $local_unix" installation
+  fi
+fi
+
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+echo "Tests Windows sous Wine : $((SECONDS - debut_total)) s ; résultats dans $resultats"
+[ ${#binaires_en_echec[@]} -eq 0 ] || echo "En échec : ${binaires_en_echec[*]}"
+echo "Wine: $reussis passed, $echoues failed, $ignores skipped"
+[ "$echoues" = 0 ]
