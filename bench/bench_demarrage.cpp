@@ -1,8 +1,9 @@
 // The window's first frame, against a bare window's, with a site that never answers: the start
 // must cost little more than a window of Qt's own and never wait for the network.
-#include "application.h"
+#include "noyau/application.h"
+#include "programme/table_des_ecrans.h"
 #include "site_de_test.h"
-#include "theme.h"
+#include "commun/theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -88,7 +89,7 @@ void BM_PremiereImage_RapportALaFenetreNue(benchmark::State &etat)
     const ReglagesClient reglages{.base = site.adresse(), .autorites = {}, .repertoire = repertoire.path(),
                                   .delais = DelaisClient{}};
     // Budget: rapport under 2.0.
-    comparerALaFenetreNue(etat, [&]() -> QWidget * { return new ApplicationVelmarin(reglages); }, "ms_application");
+    comparerALaFenetreNue(etat, [&]() -> QWidget * { return new ApplicationVelmarin(reglages, tableDesEcrans()); }, "ms_application");
 }
 BENCHMARK(BM_PremiereImage_RapportALaFenetreNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

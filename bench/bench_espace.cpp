@@ -1,7 +1,7 @@
 // The connected space's load: the three sources are asked at once, so with each delayed by the
 // same D the whole load takes about D, not 3 D. The counter is that time divided by D.
-#include "interface/ecran_espace.h"
-#include "ouverture.h"
+#include "espace_connecte/ecran_espace.h"
+#include "noyau/ouverture.h"
 
 #include "client_de_test.h"
 #include "site_de_test.h"

@@ -1,7 +1,7 @@
 // Opening the market tab: with rows painted by a delegate only as they come into view, ten
 // thousand instruments must cost little more than ten. rapport_10000_sur_10 (processor time)
 // is the counter to watch, budget below 5; rapport_mural is the same on the wall clock.
-#include "interface/onglet_marche.h"
+#include "espace_connecte/onglet_marche.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 // Benchmarks of the program's drawings and code paths, run on the offscreen platform unless
 // another one is asked for.
-#include "theme.h"
+#include "commun/theme.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 // What every fuzz target shares: a Qt application for the event loop, one scratch directory for
 // the session file, and a way to report a broken property as a crash libFuzzer keeps.
 
-#include "entrepot.h"
+#include "acces_serveur/entrepot.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 // not "aucune".
 
 #include "commun.h"
-#include "modeles.h"
-#include "regle_versions.h"
+#include "donnees/modeles.h"
+#include "donnees/regle_versions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

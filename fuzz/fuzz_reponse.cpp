@@ -3,8 +3,8 @@
 // is one of the client's French sentences or the site's own reason taken from the body.
 
 #include "commun.h"
-#include "api.h"
-#include "api_echange.h"
+#include "acces_serveur/api.h"
+#include "acces_serveur/api_echange.h"
 
 #include <QJsonDocument>
 

@@ -5,7 +5,7 @@
 // the sizes Windows asks for, so the small ones stay sharp; the Windows build does that at build time.
 // The shapes are those of the card's shield, in its own 92 x 104 frame whose origin is the
 // shield's top point.
-#include "interface/forme_ecu.h"
+#include "carte/forme_ecu.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,7 +3,7 @@
 // A ClientVelmarin for the tests: it trusts the test authority, keeps its session file in a
 // temporary directory of its own and uses short time limits.
 
-#include "api.h"
+#include "acces_serveur/api.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

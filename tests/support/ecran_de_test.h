@@ -3,8 +3,8 @@
 // Helpers for tests of screens: a themed window to show widgets in, what the window shows at a
 // widget's place, and colour searches on those pixels.
 
-#include "interface/elements_communs.h"
-#include "theme.h"
+#include "commun/elements_communs.h"
+#include "commun/theme.h"
 
 #include <QApplication>
 #include <QImage>

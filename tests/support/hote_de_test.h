@@ -4,7 +4,7 @@
 // answers as the test says, at once or only when released. The previous handler comes back
 // when it goes.
 
-#include "canal_hote.h"
+#include "carte/canal_hote.h"
 
 #include <QList>
 #include <QObject>

@@ -1,0 +1,274 @@
+#include "acces_serveur/api.h"
+
+#include "acces_serveur/api_echange.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray agentUtilisateur = QByteArrayLiteral("VELMARIN-Natif/4.0.1 (Android, Windows)");
+const QString libelleAppareil = QStringLiteral("PC VELMARIN");
+constexpr int redirectionsMax = 5;
+
+QString sansBarresFinales(QString base)
+{
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+// One JSON value written compactly, exactly as QJsonDocument writes it inside an array.
+QByteArray ecrireValeur(const QJsonValue &valeur)
+{
+    const QByteArray tableau = QJsonDocument(QJsonArray{valeur}).toJson(QJsonDocument::Compact);
+    return tableau.mid(1, tableau.size() - 2);
+}
+
+// A compact JSON object whose members keep the given order.
+QByteArray objetOrdonne(std::initializer_list<std::pair<QString, QJsonValue>> membres)
+{
+    QByteArray sortie = "{";
+    for (const auto &[cle, valeur] : membres) {
+        if (sortie.size() > 1)
+            sortie += ',';
+        sortie += ecrireValeur(cle) + ':' + ecrireValeur(valeur);
+    }
+    return sortie + '}';
+}
+
+bool estRedirection(int statut)
+{
+    return statut == 301 || statut == 302 || statut == 303 || statut == 307 || statut == 308;
+}
+
+} // namespace
+
+ErreurApi::ErreurApi(QString message, bool reessayable)
+    : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_reessayable(reessayable)
+{
+}
+
+ReglagesClient ReglagesClient::depuisEnvironnement()
+{
+    ReglagesClient reglages;
+    const QString site = qEnvironmentVariable("VELMARIN_SITE").trimmed();
+    reglages.base = site.isEmpty() ? QStringLiteral(VELMARIN_SITE_DEFAUT) : site;
+    const QString fichier = qEnvironmentVariable("VELMARIN_CERTIFICATS");
+    if (!fichier.isEmpty())
+        reglages.autorites = QSslCertificate::fromPath(fichier, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    return reglages;
+}
+
+QSslConfiguration configurationTls(const QList<QSslCertificate> &autorites)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    if (!autorites.isEmpty()) {
+        // Setting a CA list replaces the system's on-demand store: name the system's CAs explicitly
+        // so that they stay trusted next to the extra ones. Reading them is slow; the store does
+        // not change while the program runs.
+        static const QList<QSslCertificate> systeme = QSslConfiguration::systemCaCertificates();
+        configuration.setCaCertificates(systeme + autorites);
+    }
+    return configuration;
+}
+
+ClientVelmarin::ClientVelmarin()
+    : ClientVelmarin(ReglagesClient::depuisEnvironnement())
+{
+}
+
+ClientVelmarin::ClientVelmarin(ReglagesClient reglages)
+    : m_base(sansBarresFinales(reglages.base)),
+      m_hoteAttendu(QUrl(m_base).host()),
+      m_delais(reglages.delais),
+      m_tls(configurationTls(reglages.autorites)),
+      m_entrepot(reglages.repertoire ? std::make_unique<Entrepot>(*reglages.repertoire) : std::make_unique<Entrepot>()),
+      m_http(std::make_unique<QNetworkAccessManager>())
+{
+    m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+ClientVelmarin::~ClientVelmarin()
+{
+    // Awaiting calls end here, while every member is still alive.
+    fermer();
+}
+
+void ClientVelmarin::fermer()
+{
+    m_ferme = true;
+    // Each aborted call resumes at once and removes its own reply: walk a copy.
+    const QList<QPointer<QNetworkReply>> enCours = m_enCours;
+    for (const QPointer<QNetworkReply> &reponse : enCours)
+        if (reponse && !reponse->isFinished())
+            reponse->abort();
+    m_http->clearConnectionCache();
+}
+
+bool ClientVelmarin::memeHote(const QUrl &adresse) const
+{
+    return adresse.isValid() && !hoteAttendu().isEmpty() && adresse.host() == hoteAttendu();
+}
+
+std::chrono::milliseconds ClientVelmarin::limite(std::chrono::milliseconds nominale) const
+{
+    const double echelonnee = std::round(double(nominale.count()) * m_delais.echelle);
+    return std::chrono::milliseconds(std::max<qint64>(1, qint64(std::isfinite(echelonnee) ? echelonnee : 1)));
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::get(QString chemin, std::optional<std::chrono::milliseconds> delai,
+                                             std::optional<int> essais)
+{
+    return envoyer("GET", std::move(chemin), limite(delai.value_or(30s)), std::nullopt, essais.value_or(1));
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::post(QString chemin, std::optional<QJsonObject> corps)
+{
+    const QByteArray octets = QJsonDocument(corps.value_or(QJsonObject{})).toJson(QJsonDocument::Compact);
+    return envoyer("POST", std::move(chemin), limite(30s), octets);
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::version()
+{
+    return envoyer("GET", QStringLiteral("/api/version"), limite(10s), std::nullopt, 2);
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::typesDeCompte()
+{
+    return envoyer("GET", QStringLiteral("/api/acces/types"), limite(10s), std::nullopt, 2);
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::ouvrirEspace(QString codeEspace, bool seSouvenir, QString typeCompte)
+{
+    return envoyer("POST", QStringLiteral("/api/acces/espace"), limite(30s),
+                   objetOrdonne({{QStringLiteral("type_compte"), typeCompte},
+                                 {QStringLiteral("code_espace"), codeEspace},
+                                 {QStringLiteral("se_souvenir"), seSouvenir},
+                                 {QStringLiteral("libelle_appareil"), libelleAppareil}}));
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::typeCodeMembre(QString membreId)
+{
+    return envoyer("POST", QStringLiteral("/api/acces/type-code-membre"), limite(30s),
+                   objetOrdonne({{QStringLiteral("membre_id"), membreId}}));
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::connecterMembre(QString codePersonnel, QString membreId)
+{
+    return envoyer("POST", QStringLiteral("/api/acces/connexion-membre"), limite(30s),
+                   objetOrdonne({{QStringLiteral("membre_id"), membreId},
+                                 {QStringLiteral("code_personnel"), codePersonnel}}));
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::etat()
+{
+    return envoyer("GET", QStringLiteral("/api/etat"), limite(30s), std::nullopt);
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::marche()
+{
+    return envoyer("GET", QStringLiteral("/api/marche"), limite(15s), std::nullopt);
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::carte()
+{
+    return envoyer("GET", QStringLiteral("/api/carte"), limite(15s), std::nullopt);
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::revelerCarte(QString pin)
+{
+    return envoyer("POST", QStringLiteral("/api/carte/reveler"), limite(30s),
+                   objetOrdonne({{QStringLiteral("pin"), pin}}));
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::deconnecter()
+{
+    return envoyer("POST", QStringLiteral("/api/deconnexion"), limite(30s), QByteArray("{}"));
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::envoyer(QByteArray methode, QString chemin, std::chrono::milliseconds delai,
+                                                 std::optional<QByteArray> corps, int essais)
+{
+    const QString texte = m_base + chemin;
+    const QUrl adresse(texte);
+    if (!memeHote(adresse))
+        throw ErreurApi(QStringLiteral("Adresse refusée : ") + (adresse.isValid() ? adresse.toString() : texte), false);
+    const int n = std::max(1, essais);
+    for (int essai = 1;; ++essai) {
+        try {
+            co_return co_await tenter(methode, adresse, corps, delai);
+        } catch (const ErreurApi &erreur) {
+            if (methode != "GET" || !erreur.reessayable() || essai >= n || m_ferme)
+                throw;
+        }
+    }
+}
+
+QCoro::Task<QJsonObject> ClientVelmarin::tenter(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
+                                                std::chrono::milliseconds delai)
+{
+    for (int saut = 0;; ++saut) {
+        const ReponseBrute reponse = co_await echanger(methode, adresse, corps, delai);
+        if (!estRedirection(reponse.statut)) {
+            m_entrepot->ranger(adresse, reponse.temoins, hoteAttendu());
+            co_return lireReponse(reponse.statut, reponse.corps);
+        }
+        const QUrl cible = adresse.resolved(QUrl(QString::fromUtf8(reponse.location)));
+        if (reponse.location.isEmpty() || !cible.isValid())
+            throw ErreurApi(messages::redirectionIllisible(), false);
+        // Refused before anything is sent there, and that answer's cookies are not kept.
+        if (!memeHote(cible))
+            throw ErreurApi(messages::autreDomaine(), false);
+        if (adresse.scheme() == u"https" && cible.scheme() != u"https")
+            throw ErreurApi(messages::nonSecurise(), false);
+        m_entrepot->ranger(adresse, reponse.temoins, hoteAttendu());
+        if (saut >= redirectionsMax)
+            throw ErreurApi(messages::tropDeRedirections(), false);
+        if (reponse.statut == 303 || ((reponse.statut == 301 || reponse.statut == 302) && methode == "POST")) {
+            methode = "GET";
+            corps.reset();
+        }
+        adresse = cible;
+    }
+}
+
+QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
+                                                   std::chrono::milliseconds delai)
+{
+    if (m_ferme)
+        throw ErreurApi(messages::ferme(), false);
+
+    QNetworkRequest requete(adresse);
+    requete.setSslConfiguration(m_tls);
+    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    requete.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    requete.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    requete.setHeader(QNetworkRequest::UserAgentHeader, agentUtilisateur);
+    requete.setRawHeader("accept", "application/json");
+    if (const std::optional<QString> temoins = m_entrepot->enTeteCookie(adresse, adresse.scheme() == u"https"))
+        requete.setRawHeader("cookie", temoins->toUtf8());
+    if (corps) {
+        requete.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        requete.setHeader(QNetworkRequest::ContentLengthHeader, corps->size());
+    }
+
+    // Deleted later, never while awaited; aborted by the watchdog or fermer().
+    const std::unique_ptr<QNetworkReply, SuppressionDifferee> reponse(
+        methode == "GET" ? m_http->get(requete) : m_http->sendCustomRequest(requete, methode, corps.value_or(QByteArray())));
+    m_enCours.append(reponse.get());
+    Surveillance surveillance(*reponse, std::min(m_delais.connexion, delai), delai);
+    co_await FinDe{reponse.get()};
+    m_enCours.removeAll(reponse.get());
+    co_return surveillance.issue(m_delais.connexion <= delai);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "acces_serveur/entrepot.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+struct ReponseBrute;
+
+// The failure of a server call: a French sentence ready to show.
+class ErreurApi : public std::exception
+{
+public:
+    ErreurApi(QString message, bool reessayable);
+    const QString &message() const { return m_message; }
+    bool reessayable() const { return m_reessayable; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+    bool m_reessayable;
+};
+
+// Time limits of the client; production values by default, shorter ones in tests.
+struct DelaisClient
+{
+    std::chrono::milliseconds connexion{15000};
+    // Multiplies every phase limit (10 s, 15 s, 30 s, and a delai given to get()); 1.0 in production.
+    double echelle = 1.0;
+};
+
+// Where the client talks to and what it trusts; read from the environment by default.
+struct ReglagesClient
+{
+    QString base;                          // VELMARIN_SITE, else the build-time default
+    QList<QSslCertificate> autorites;      // extra CAs from VELMARIN_CERTIFICATS
+    std::optional<QString> repertoire;     // data directory; chosen by Entrepot when absent
+    DelaisClient delais;
+
+    static ReglagesClient depuisEnvironnement();
+};
+
+// The TLS settings of every request: the platform's defaults, plus the extra authorities
+// (the system's authorities stay trusted).
+QSslConfiguration configurationTls(const QList<QSslCertificate> &autorites);
+
+// The one server client.
+class ClientVelmarin
+{
+public:
+    ClientVelmarin();
+    explicit ClientVelmarin(ReglagesClient reglages);
+    ~ClientVelmarin();
+
+    const QString &base() const { return m_base; }
+    Entrepot &entrepot() { return *m_entrepot; }
+
+    QCoro::Task<QJsonObject> get(QString chemin, std::optional<std::chrono::milliseconds> delai = {},
+                                 std::optional<int> essais = {});
+    QCoro::Task<QJsonObject> post(QString chemin, std::optional<QJsonObject> corps = {});
+
+    QCoro::Task<QJsonObject> version();
+    QCoro::Task<QJsonObject> typesDeCompte();
+    QCoro::Task<QJsonObject> ouvrirEspace(QString codeEspace, bool seSouvenir, QString typeCompte);
+    QCoro::Task<QJsonObject> typeCodeMembre(QString membreId);
+    QCoro::Task<QJsonObject> connecterMembre(QString codePersonnel, QString membreId);
+    QCoro::Task<QJsonObject> etat();
+    QCoro::Task<QJsonObject> marche();
+    QCoro::Task<QJsonObject> carte();
+    QCoro::Task<QJsonObject> revelerCarte(QString pin);
+    QCoro::Task<QJsonObject> deconnecter();
+
+    // Cuts every connection in progress: awaiting calls end at once with an ErreurApi, and every
+    // later call fails the same way without sending anything.
+    void fermer();
+
+private:
+    const QString &hoteAttendu() const { return m_hoteAttendu; }
+    bool memeHote(const QUrl &adresse) const;
+    std::chrono::milliseconds limite(std::chrono::milliseconds nominale) const;
+    // The body is already encoded: the operations write their members in a fixed order,
+    // which QJsonObject (sorted keys) cannot keep.
+    QCoro::Task<QJsonObject> envoyer(QByteArray methode, QString chemin, std::chrono::milliseconds delai,
+                                     std::optional<QByteArray> corps, int essais = 1);
+    QCoro::Task<QJsonObject> tenter(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
+                                    std::chrono::milliseconds delai);
+    // One request and its answer, without following redirects.
+    QCoro::Task<ReponseBrute> echanger(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
+                                       std::chrono::milliseconds delai);
+
+    QString m_base;
+    QString m_hoteAttendu;
+    DelaisClient m_delais;
+    QSslConfiguration m_tls;
+    std::unique_ptr<Entrepot> m_entrepot;
+    std::unique_ptr<QNetworkAccessManager> m_http;
+    QList<QPointer<QNetworkReply>> m_enCours;
+    bool m_ferme = false;
+};

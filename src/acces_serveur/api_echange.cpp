@@ -1,0 +1,235 @@
+#include "acces_serveur/api_echange.h"
+
+#include "acces_serveur/api.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+namespace messages {
+
+QString connexion(const QString &detail)
+{
+    return QStringLiteral("Pas de connexion au serveur (%1). Vérifiez la connexion de cet appareil, puis appuyez sur Réessayer.")
+        .arg(detail.isEmpty() ? QStringLiteral("réseau indisponible") : detail);
+}
+
+QString delai()
+{
+    return QStringLiteral("Le serveur n’a pas répondu à temps. Réessayez dans un instant : la première demande réveille le serveur, et elle est toujours la plus lente.");
+}
+
+QString tls()
+{
+    return QStringLiteral("La connexion sécurisée a échoué (certificat refusé). Vérifiez la date de cet appareil, puis appuyez sur Réessayer.");
+}
+
+QString autreDomaine()
+{
+    return QStringLiteral("Le serveur a renvoyé vers un autre domaine : requête refusée.");
+}
+
+QString illisible()
+{
+    return QStringLiteral("Réponse illisible du serveur (ce n’est pas du JSON).");
+}
+
+QString refus(int statut)
+{
+    return QStringLiteral("Le serveur a refusé la demande (%1).").arg(statut);
+}
+
+QString coupee()
+{
+    return QStringLiteral("La réponse du serveur a été coupée avant la fin. Réessayez dans un instant.");
+}
+
+QString tropDeRedirections()
+{
+    return QStringLiteral("Le serveur renvoie d’adresse en adresse sans aboutir : requête abandonnée.");
+}
+
+QString nonSecurise()
+{
+    return QStringLiteral("Le serveur a renvoyé vers une adresse non sécurisée : requête refusée.");
+}
+
+QString redirectionIllisible()
+{
+    return QStringLiteral("Le serveur a renvoyé vers une adresse illisible : requête abandonnée.");
+}
+
+QString pasUtf8()
+{
+    return QStringLiteral("Réponse illisible du serveur (texte mal encodé).");
+}
+
+QString tropGros()
+{
+    return QStringLiteral("Réponse du serveur trop volumineuse : lecture abandonnée.");
+}
+
+QString protocole()
+{
+    return QStringLiteral("Réponse illisible du serveur (l’échange ne suit pas le protocole HTTP).");
+}
+
+QString ferme()
+{
+    return QStringLiteral("La connexion au serveur a été fermée.");
+}
+
+} // namespace messages
+
+namespace {
+
+QJsonObject enveloppe(const QJsonValue &valeur)
+{
+    return QJsonObject{{QStringLiteral("donnees"), valeur}};
+}
+
+QJsonObject decoderJson(const QByteArray &octets)
+{
+    QJsonParseError erreur{};
+    const QJsonDocument document = QJsonDocument::fromJson(octets, &erreur);
+    if (erreur.error == QJsonParseError::NoError && document.isObject())
+        return document.object();
+    if (erreur.error == QJsonParseError::NoError && document.isArray())
+        return enveloppe(document.array());
+    // QJsonDocument holds only containers: a lone value is read inside an array of one.
+    const QJsonDocument tableau = QJsonDocument::fromJson('[' + octets + ']', &erreur);
+    if (erreur.error == QJsonParseError::NoError && tableau.array().size() == 1)
+        return enveloppe(tableau.array().first());
+    throw ErreurApi(messages::illisible(), false);
+}
+
+// The first of "motif", "message", "erreur" that is present and not null decides.
+std::optional<QString> motifDe(const QJsonObject &objet)
+{
+    for (const char *cle : {"motif", "message", "erreur"}) {
+        const QJsonValue valeur = objet.value(QLatin1StringView(cle));
+        if (valeur.isUndefined() || valeur.isNull())
+            continue;
+        if (valeur.isString() && !valeur.toString().trimmed().isEmpty())
+            return valeur.toString();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool erreurDeTransport(QNetworkReply::NetworkError erreur)
+{
+    return (erreur > QNetworkReply::NoError && erreur < QNetworkReply::ProxyConnectionRefusedError)
+        || (erreur >= QNetworkReply::ProxyConnectionRefusedError && erreur < QNetworkReply::ContentAccessDenied);
+}
+
+QList<QByteArray> temoinsDe(const QNetworkReply &reponse)
+{
+    // Qt joins several Set-Cookie headers with "\n".
+    QList<QByteArray> valeurs;
+    for (const auto &[nom, valeur] : reponse.rawHeaderPairs())
+        if (nom.compare("set-cookie", Qt::CaseInsensitive) == 0)
+            for (const QByteArray &ligne : valeur.split('\n'))
+                if (!ligne.trimmed().isEmpty())
+                    valeurs.append(ligne);
+    return valeurs;
+}
+
+} // namespace
+
+QJsonObject lireReponse(int statut, const QByteArray &corps)
+{
+    // Stateless: a body cut inside a character is an error, not a sequence kept for a next chunk
+    // that never comes (the stateful decoder would drop those bytes without a word).
+    QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString texte = decodeur.decode(corps);
+    if (decodeur.hasError())
+        throw ErreurApi(messages::pasUtf8(), false);
+    const QJsonObject objet = texte.trimmed().isEmpty() ? QJsonObject() : decoderJson(texte.toUtf8());
+    if (statut < 400)
+        return objet;
+    throw ErreurApi(motifDe(objet).value_or(messages::refus(statut)), false);
+}
+
+Surveillance::Surveillance(QNetworkReply &reponse, std::chrono::milliseconds premiere, std::chrono::milliseconds delai)
+    : m_reponse(reponse), m_delai(delai)
+{
+    m_minuterie.setSingleShot(true);
+    m_minuterie.setTimerType(Qt::PreciseTimer);
+    // The connections die with the timer, that is with the attempt.
+    QObject::connect(&m_minuterie, &QTimer::timeout, &m_minuterie, [this] {
+        m_depassee = m_phase;
+        couper();
+    });
+    QObject::connect(&reponse, &QNetworkReply::encrypted, &m_minuterie, [this] { avancer(Phase::envoi); });
+    QObject::connect(&reponse, &QNetworkReply::requestSent, &m_minuterie, [this] { avancer(Phase::attente); });
+    QObject::connect(&reponse, &QNetworkReply::metaDataChanged, &m_minuterie, [this] {
+        avancer(Phase::corps);
+        const QVariant annonce = m_reponse.header(QNetworkRequest::ContentLengthHeader);
+        if (annonce.isValid() && annonce.toLongLong() > tailleMaxCorps && !m_tropGros) {
+            m_tropGros = true;
+            couper();
+        }
+    });
+    QObject::connect(&reponse, &QIODevice::readyRead, &m_minuterie, [this] {
+        avancer(Phase::corps);
+        lire();
+    });
+    m_minuterie.start(premiere);
+}
+
+void Surveillance::avancer(Phase phase)
+{
+    if (phase <= m_phase)
+        return;
+    m_phase = phase;
+    if (!m_depassee)
+        m_minuterie.start(m_delai);
+}
+
+void Surveillance::lire()
+{
+    if (m_tropGros || !m_reponse.isOpen())
+        return;
+    m_corps += m_reponse.read(tailleMaxCorps + 1 - m_corps.size());
+    if (m_corps.size() > tailleMaxCorps) {
+        m_tropGros = true;
+        couper();
+    }
+}
+
+void Surveillance::couper()
+{
+    // Queued: aborting finishes the reply at once, which would resume the awaiting coroutine and
+    // destroy this watchdog from inside its own signal.
+    QMetaObject::invokeMethod(&m_reponse, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+ReponseBrute Surveillance::issue(bool connexionLimitee)
+{
+    m_minuterie.stop();
+    lire();
+    const QNetworkReply::NetworkError erreur = m_reponse.error();
+    if (m_tropGros)
+        throw ErreurApi(messages::tropGros(), false);
+    if (erreur == QNetworkReply::OperationCanceledError) {
+        if (!m_depassee)
+            throw ErreurApi(messages::ferme(), false);  // only fermer() aborts without a limit
+        if (*m_depassee == Phase::connexion && connexionLimitee)
+            throw ErreurApi(messages::connexion({}), true);
+        throw ErreurApi(messages::delai(), true);
+    }
+    if (erreur == QNetworkReply::SslHandshakeFailedError)
+        throw ErreurApi(messages::tls(), true);
+    if (erreurDeTransport(erreur)) {
+        if (m_phase == Phase::corps)
+            throw ErreurApi(messages::coupee(), false);
+        throw ErreurApi(messages::connexion(m_reponse.errorString()), true);
+    }
+    const QVariant statut = m_reponse.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Error statuses come with errors of their own (400 is an "invalid operation"): only a missing
+    // status or a body that cannot be decoded is a broken exchange.
+    if (!statut.isValid() || erreur == QNetworkReply::ProtocolFailure)
+        throw ErreurApi(messages::protocole(), false);
+    return ReponseBrute{statut.toInt(), m_corps, temoinsDe(m_reponse), m_reponse.rawHeader("Location")};
+}

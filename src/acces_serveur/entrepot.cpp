@@ -1,0 +1,398 @@
+#include "acces_serveur/entrepot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace {
+
+const QString nomDossier = QStringLiteral("VELMARIN");
+const QString nomFichier = QStringLiteral("temoins.json");
+
+// Member order of the session file; QJsonObject sorts its keys, so the writer follows these lists.
+const QStringList clesTemoin{QStringLiteral("nom"),     QStringLiteral("valeur"), QStringLiteral("expire_le"),
+                             QStringLiteral("domaine"), QStringLiteral("chemin"), QStringLiteral("securise")};
+const QStringList clesReprise{QStringLiteral("type_compte"), QStringLiteral("libelle_espace"),
+                              QStringLiteral("dernier_membre_id"), QStringLiteral("dernier_membre_prenom"),
+                              QStringLiteral("reference_vue")};
+
+// Far beyond any jar of ours; a bigger file is not read at all.
+constexpr qint64 tailleMaximale = 4 * 1024 * 1024;
+
+QByteArray compact(const QJsonValue &valeur)
+{
+    const QByteArray tableau = QJsonDocument(QJsonArray{valeur}).toJson(QJsonDocument::Compact);
+    return tableau.mid(1, tableau.size() - 2);
+}
+
+// The text form of any JSON value; null and absent have none.
+std::optional<QString> texteBrut(const QJsonValue &valeur)
+{
+    switch (valeur.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return std::nullopt;
+    case QJsonValue::String:
+        return valeur.toString();
+    case QJsonValue::Bool:
+        return valeur.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double nombre = valeur.toDouble();
+        if (std::trunc(nombre) == nombre && std::abs(nombre) < 9.007199254740992e15)
+            return QString::number(static_cast<qint64>(nombre));
+        return QString::number(nombre, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return QString::fromUtf8(compact(valeur));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> texte(const QJsonValue &valeur)
+{
+    const std::optional<QString> brut = texteBrut(valeur);
+    if (!brut || brut->trimmed().isEmpty())
+        return std::nullopt;
+    return brut->trimmed();
+}
+
+QJsonValue ouNul(const std::optional<QString> &valeur)
+{
+    return valeur ? QJsonValue(*valeur) : QJsonValue(QJsonValue::Null);
+}
+
+QByteArray objetOrdonne(const QJsonObject &objet, const QStringList &cles)
+{
+    QByteArray texte = "{";
+    for (const QString &cle : cles) {
+        if (texte.size() > 1)
+            texte += ',';
+        texte += compact(cle) + ':' + compact(objet.value(cle));
+    }
+    return texte + '}';
+}
+
+// A whole number, decimal digits with an optional sign; a huge one saturates (the caller clamps anyway).
+std::optional<qint64> entierSigne(const QString &texte)
+{
+    qsizetype i = texte.startsWith(u'+') || texte.startsWith(u'-') ? 1 : 0;
+    if (i == texte.size())
+        return std::nullopt;
+    qint64 valeur = 0;
+    for (; i < texte.size(); ++i) {
+        const char16_t c = texte.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        valeur = std::min<qint64>(valeur * 10 + (c - u'0'), 1'000'000'000'000'000);
+    }
+    return texte.startsWith(u'-') ? -valeur : valeur;
+}
+
+std::optional<Instant> lireExpiration(const QString &valeur)
+{
+    if (const auto iso = lireIso8601(valeur))
+        return iso;
+    return lireDateHttp(valeur);
+}
+
+struct SetCookie
+{
+    QString nom;
+    QString valeur;
+    std::optional<Instant> expiration;
+    QString domaine;
+    QString chemin = QStringLiteral("/");
+    bool securise = false;
+};
+
+// One Set-Cookie value; absent when it has no "=" or an empty name. Later attributes win over earlier ones.
+std::optional<SetCookie> lireSetCookie(const QByteArray &brut, const QString &hoteRequete, Instant instant)
+{
+    const QStringList segments = QString::fromUtf8(brut).split(u';');
+    const qsizetype egal = segments.first().indexOf(u'=');
+    if (egal < 0 || segments.first().left(egal).trimmed().isEmpty())
+        return std::nullopt;
+    SetCookie lu{.nom = segments.first().left(egal).trimmed(),
+                 .valeur = segments.first().mid(egal + 1).trimmed(),
+                 .expiration = std::nullopt,
+                 .domaine = hoteRequete};
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QString attribut = segments.at(i).trimmed();
+        const QString bas = attribut.toLower();
+        const auto apres = [&attribut](qsizetype longueur) { return attribut.mid(longueur).trimmed(); };
+        if (bas.startsWith(u"expires=")) {
+            lu.expiration = lireExpiration(apres(8));
+        } else if (bas.startsWith(u"max-age=")) {
+            if (const auto secondes = entierSigne(apres(8)))
+                lu.expiration = decalerBorne(instant, *secondes);
+        } else if (bas.startsWith(u"domain=")) {
+            lu.domaine = apres(7);
+        } else if (bas.startsWith(u"path=")) {
+            lu.chemin = apres(5);
+        } else if (bas == u"secure") {
+            lu.securise = true;
+        }
+    }
+    return lu;
+}
+
+bool domaineCouvre(const QString &domaine, const QString &hote)
+{
+    const QString d = domaine.startsWith(u'.') ? domaine.mid(1) : domaine;
+    return !d.isEmpty() && (hote == d || hote.endsWith(u'.' + d));
+}
+
+bool ecrivable(const QString &repertoire)
+{
+    if (!QDir().mkpath(repertoire))
+        return false;
+    QFile essai(QDir(repertoire).filePath(QStringLiteral(".ecriture")));
+    if (!essai.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool ecrit = essai.write("ok", 2) == 2 && essai.flush();
+    essai.close();
+    const bool efface = essai.remove();
+    return ecrit && efface;
+}
+
+} // namespace
+
+bool Temoin::vivant() const
+{
+    return expireLe > maintenant();
+}
+
+std::optional<Temoin> Temoin::depuisJson(const QJsonObject &objet)
+{
+    const QString nom = texteBrut(objet.value(QStringLiteral("nom"))).value_or(QString());
+    const QString valeur = texteBrut(objet.value(QStringLiteral("valeur"))).value_or(QString());
+    const auto expireLe = lireIso8601(texteBrut(objet.value(QStringLiteral("expire_le"))).value_or(QString()));
+    if (nom.isEmpty() || valeur.isEmpty() || !expireLe)
+        return std::nullopt;
+    const QJsonValue securise = objet.value(QStringLiteral("securise"));
+    return Temoin{
+        .nom = nom,
+        .valeur = valeur,
+        .expireLe = *expireLe,
+        .domaine = texteBrut(objet.value(QStringLiteral("domaine"))).value_or(QString()),
+        .chemin = texteBrut(objet.value(QStringLiteral("chemin"))).value_or(QStringLiteral("/")),
+        .securise = !(securise.isBool() && !securise.toBool()),
+    };
+}
+
+QJsonObject Temoin::versJson() const
+{
+    return {{clesTemoin[0], nom},     {clesTemoin[1], valeur}, {clesTemoin[2], ecrireIso8601(expireLe)},
+            {clesTemoin[3], domaine}, {clesTemoin[4], chemin}, {clesTemoin[5], securise}};
+}
+
+Reprise Reprise::depuisJson(const QJsonObject &objet)
+{
+    return {
+        .typeCompte = texte(objet.value(clesReprise[0])),
+        .libelleEspace = texte(objet.value(clesReprise[1])),
+        .dernierMembreId = texte(objet.value(clesReprise[2])),
+        .dernierMembrePrenom = texte(objet.value(clesReprise[3])),
+        .referenceVue = texte(objet.value(clesReprise[4])),
+    };
+}
+
+QJsonObject Reprise::versJson() const
+{
+    return {{clesReprise[0], ouNul(typeCompte)},
+            {clesReprise[1], ouNul(libelleEspace)},
+            {clesReprise[2], ouNul(dernierMembreId)},
+            {clesReprise[3], ouNul(dernierMembrePrenom)},
+            {clesReprise[4], ouNul(referenceVue)}};
+}
+
+Entrepot::Entrepot()
+    : Entrepot(repertoireDonnees())
+{
+}
+
+Entrepot::Entrepot(const QString &repertoire)
+    : m_fichier(QDir::toNativeSeparators(QDir(repertoire).filePath(nomFichier)))
+{
+}
+
+QCoro::Task<> Entrepot::charger()
+{
+    if (m_charge)
+        co_return;
+    m_charge = true;
+    QFile fichier(m_fichier);
+    if (!fichier.exists())
+        co_return;
+    if (fichier.size() > tailleMaximale || !fichier.open(QIODevice::ReadOnly)) {
+        oublierTout();
+        co_return;
+    }
+    const QByteArray octets = fichier.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texteLu = utf8.decode(octets);
+    QJsonParseError erreur;
+    const QJsonDocument document = QJsonDocument::fromJson(texteLu.toUtf8(), &erreur);
+    if (fichier.error() != QFileDevice::NoError || utf8.hasError() || erreur.error != QJsonParseError::NoError) {
+        oublierTout();
+        co_return;
+    }
+    if (!document.isObject())
+        co_return;
+    const QJsonObject racine = document.object();
+    const Instant instant = maintenant();
+    for (const QJsonValue &element : racine.value(QStringLiteral("temoins")).toArray()) {
+        if (!element.isObject())
+            continue;
+        const std::optional<Temoin> temoin = Temoin::depuisJson(element.toObject());
+        if (temoin && temoin->expireLe > instant)
+            m_temoins.append(*temoin);
+    }
+    const QJsonValue repriseLue = racine.value(QStringLiteral("reprise"));
+    if (repriseLue.isObject())
+        reprise = Reprise::depuisJson(repriseLue.toObject());
+}
+
+QCoro::Task<> Entrepot::enregistrer()
+{
+    // Synchronous on purpose: the file is tiny, and finishing each save before the next one starts is what
+    // keeps the latest snapshot on disk.
+    ecrire(instantane());
+    co_return;
+}
+
+QCoro::Task<> Entrepot::vider()
+{
+    m_temoins.clear();
+    reprise = Reprise{};
+    if (QFile::exists(m_fichier))
+        QFile::remove(m_fichier);
+    co_return;
+}
+
+void Entrepot::oublierTout()
+{
+    m_temoins.clear();
+    reprise = Reprise{};
+}
+
+QByteArray Entrepot::instantane() const
+{
+    QByteArray temoins = "[";
+    for (const Temoin &temoin : m_temoins) {
+        if (temoins.size() > 1)
+            temoins += ',';
+        temoins += objetOrdonne(temoin.versJson(), clesTemoin);
+    }
+    temoins += ']';
+    return "{\"temoins\":" + temoins + ",\"reprise\":" + objetOrdonne(reprise.versJson(), clesReprise) + '}';
+}
+
+// The file holds session cookies: owner-only from its first byte, and replaced whole through a rename.
+void Entrepot::ecrire(const QByteArray &contenu) const
+{
+    const auto proprietaire = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFile::exists(m_fichier)) {
+        // QSaveFile creates its temporary file 0600 only when the target exists; create an empty one first.
+        QFile vide(m_fichier);
+        if (vide.open(QIODevice::WriteOnly | QIODevice::NewOnly, proprietaire))
+            vide.close();
+    }
+    QSaveFile fichier(m_fichier);
+    if (!fichier.open(QIODevice::WriteOnly))
+        return;
+    // The temporary file takes the target's permissions; a target left wider by anyone else is narrowed here.
+    if (!fichier.setPermissions(proprietaire) || fichier.write(contenu) != contenu.size()) {
+        fichier.cancelWriting();
+        return;
+    }
+    fichier.commit();
+}
+
+void Entrepot::ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCookie, const QString &hoteAttendu)
+{
+    const Instant instant = maintenant();
+    bool change = false;
+    for (const QByteArray &brut : enTetesSetCookie) {
+        const std::optional<SetCookie> lu = lireSetCookie(brut, adresse.host(), instant);
+        if (!lu || !domaineCouvre(lu->domaine, hoteAttendu))
+            continue;
+        const auto memeNom = [&lu](const Temoin &t) { return t.nom == lu->nom; };
+        if (!lu->expiration || *lu->expiration <= instant) {
+            // A cookie without expiry is never kept, and removes nothing either.
+            if (!lu->valeur.isEmpty() && !lu->expiration)
+                continue;
+            change |= m_temoins.removeIf(memeNom) > 0;
+            continue;
+        }
+        Temoin temoin{.nom = lu->nom,
+                      .valeur = lu->valeur,
+                      .expireLe = *lu->expiration,
+                      .domaine = lu->domaine,
+                      .chemin = lu->chemin.isEmpty() ? QStringLiteral("/") : lu->chemin,
+                      .securise = lu->securise};
+        const auto meme = std::find_if(m_temoins.begin(), m_temoins.end(), memeNom);
+        if (meme != m_temoins.end())
+            *meme = std::move(temoin);
+        else
+            m_temoins.append(std::move(temoin));
+        change = true;
+    }
+    // Saving is synchronous, so starting it is finishing it: nothing is left running once this returns.
+    if (change)
+        ecrire(instantane());
+}
+
+std::optional<QString> Entrepot::enTeteCookie(const QUrl &adresse, bool securise) const
+{
+    const QString hote = adresse.host();
+    // An empty path goes out on the wire as "/".
+    const QString chemin = adresse.path(QUrl::FullyEncoded).isEmpty() ? QStringLiteral("/")
+                                                                       : adresse.path(QUrl::FullyEncoded);
+    QStringList paires;
+    for (const Temoin &temoin : m_temoins) {
+        if (temoin.vivant() && (!temoin.securise || securise) && domaineCouvre(temoin.domaine, hote)
+            && chemin.startsWith(temoin.chemin))
+            paires.append(temoin.nom + u'=' + temoin.valeur);
+    }
+    if (paires.isEmpty())
+        return std::nullopt;
+    return paires.join(QStringLiteral("; "));
+}
+
+QStringList candidatsDonnees()
+{
+    QStringList bases;
+    for (const char *variable : {"APPDATA", "USERPROFILE"}) {
+        const QString valeur = qEnvironmentVariable(variable);
+        if (!valeur.isEmpty())
+            bases.append(valeur);
+    }
+#ifndef Q_OS_WIN
+    // Where APPDATA and USERPROFILE are normally unset, the platform's own place comes before the current directory.
+    const QString donnees = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!donnees.isEmpty())
+        bases.append(donnees);
+#endif
+    bases.append(QDir::currentPath());
+    QStringList candidats;
+    for (const QString &base : bases)
+        candidats.append(QDir::toNativeSeparators(QDir(base).filePath(nomDossier)));
+    return candidats;
+}
+
+QString repertoireDonnees()
+{
+    for (const QString &candidat : candidatsDonnees()) {
+        if (ecrivable(candidat))
+            return candidat;
+    }
+    return QDir::toNativeSeparators(QDir::tempPath());
+}

@@ -1,0 +1,574 @@
+#include "carte/revelation_carte.h"
+
+#include "acces_serveur/api.h"
+#include "carte/canal_hote.h"
+#include "commun/anneau_progression.h"
+#include "commun/elements_communs.h"
+#include "commun/pave.h"
+#include "noyau/taches.h"
+#include "commun/theme.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+void PeintreTube::peindre(QPainter &canvas, const QSizeF &taille) const
+{
+    const qreal w = taille.width();
+    const qreal h = taille.height();
+    const double niveau = std::isnan(m_niveau) ? 0.0 : std::clamp(m_niveau, 0.0, 1.0);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath interieur;
+    interieur.addRoundedRect(QRectF(QPointF(3, 3), QPointF(w - 3, h - 3)), (w - 6) / 2, (w - 6) / 2);
+    canvas.fillPath(interieur, QColor::fromRgba(Palette::marineProfond));
+
+    // Below half a pixel the liquid would be a smear; the tube reads as empty instead.
+    const qreal liquide = (h - 6) * niveau;
+    if (liquide > 0.5) {
+        const qreal surface = h - 3 - liquide;
+        canvas.save();
+        canvas.setClipPath(interieur, Qt::IntersectClip);
+        QLinearGradient degrade(QPointF(0, surface), QPointF(0, h - 3));
+        degrade.setColorAt(0, QColor::fromRgba(Palette::orClair));
+        degrade.setColorAt(1, QColor::fromRgba(Palette::or_));
+        canvas.fillRect(QRectF(QPointF(3, surface), QPointF(w - 3, h - 3)), degrade);
+        QPen ligne(avecAlpha(0xFFFFF3C4, 0.9), 2.0);
+        ligne.setCapStyle(Qt::FlatCap);
+        canvas.setPen(ligne);
+        canvas.drawLine(QPointF(3, surface), QPointF(w - 3, surface));
+        canvas.restore();
+    }
+
+    QPainterPath reflet;
+    reflet.addRoundedRect(QRectF(0.28 * w, 8, 0.12 * w, h - 16), 0.06 * w, 0.06 * w);
+    canvas.fillPath(reflet, avecAlpha(0xFFFFFFFF, 0.1));
+
+    QPen bord(avecAlpha(Palette::or_, 0.55), 2.0);
+    bord.setCapStyle(Qt::FlatCap);
+    canvas.setPen(bord);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRoundedRect(QRectF(QPointF(1, 1), QPointF(w - 1, h - 1)), w / 2 - 1, w / 2 - 1);
+    canvas.restore();
+}
+
+bool PeintreTube::doitRepeindre(const PeintreTube &precedent) const
+{
+    return !(m_niveau == precedent.m_niveau);
+}
+
+TubeQuiSeVide::TubeQuiSeVide(double niveau, QWidget *parent)
+    : QWidget(parent)
+    , m_peintre(niveau)
+{
+    setFixedSize(largeur, hauteur);
+}
+
+void TubeQuiSeVide::setNiveau(double niveau)
+{
+    const PeintreTube nouveau(niveau);
+    const bool repeindre = nouveau.doitRepeindre(m_peintre);
+    m_peintre = nouveau;
+    if (repeindre)
+        update();
+}
+
+QSize TubeQuiSeVide::sizeHint() const
+{
+    return {largeur, hauteur};
+}
+
+void TubeQuiSeVide::paintEvent(QPaintEvent *)
+{
+    QPainter canvas(this);
+    m_peintre.peindre(canvas, QSizeF(size()));
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString texteOuvrir = QStringLiteral("Afficher le numéro complet");
+const QString texteConsigne = QStringLiteral(
+    "Pour afficher le numéro, saisissez le code de votre carte. Le numéro ne restera visible que "
+    "quelques secondes.");
+const QString texteValidation = QStringLiteral("Afficher");
+const QString texteAnnuler = QStringLiteral("Annuler");
+const QString texteAnnonce = QStringLiteral(
+    "Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes.");
+const QString texteLegende = QStringLiteral("NUMÉRO COMPLET — FICTIF");
+const QString texteBientotVoile = QStringLiteral("Il se voile dans quelques secondes.");
+const QString texteMasque = QStringLiteral("Le numéro est de nouveau masqué.");
+const QString texteRappel = QStringLiteral(
+    "Un code bancaire — celui de ton compte comme celui qui est au dos d’une carte — est "
+    "strictement personnel : il ne se montre à personne, pas même à un proche, et il ne s’écrit "
+    "nulle part.");
+const QString texteRecommencer = QStringLiteral("Recommencer le parcours");
+const QString texteSansNumero = QStringLiteral("Le serveur n’a pas rendu de numéro.");
+const QString texteErreurInconnue = QStringLiteral("Une erreur inattendue est survenue.");
+
+// A window that paints nothing (hidden, minimised) still gets its capture allowed after this.
+constexpr auto attenteRepeinte = 250ms;
+
+CanalHote &canalDe(const BlocRevelationCarte::Reglages &reglages)
+{
+    return reglages.canal ? *reglages.canal : CanalHote::application();
+}
+
+// Counts the requests that forbid capture: an allow still waiting for its repaint is dropped
+// when a forbid was sent after it, or it would lift the new forbid.
+int &interdictions()
+{
+    static int nombre = 0;
+    return nombre;
+}
+
+// The answer is deliberately ignored: the reveal behaves the same whether or not the host
+// honoured the request.
+QCoro::Task<> demanderCapture(CanalHote &canal, bool bloquee)
+{
+    co_await canal.appeler(CanalHote::captureBloquee, argumentCaptureBloquee(bloquee));
+}
+
+// Allows capture once the window has been repainted without the number: until that paint
+// reaches the screen, the number's pixels are still there to be captured.
+class AutorisationDifferee : public QObject
+{
+public:
+    AutorisationDifferee(QWidget *fenetre, CanalHote &canal)
+        : m_fenetre(fenetre), m_canal(canal), m_generation(interdictions())
+    {
+        fenetre->installEventFilter(this);
+        connect(fenetre, &QObject::destroyed, this, [this] { envoyer(); });
+        QTimer::singleShot(attenteRepeinte, this, [this] { envoyer(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evenement) override
+    {
+        // Queued, so it runs once the repaint this request starts has been flushed.
+        if (evenement->type() == QEvent::UpdateRequest)
+            QMetaObject::invokeMethod(this, [this] { envoyer(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void envoyer()
+    {
+        if (m_envoyee)
+            return;
+        m_envoyee = true;
+        if (m_fenetre)
+            m_fenetre->removeEventFilter(this);
+        if (m_generation == interdictions())
+            lancerSansAttendre(demanderCapture(m_canal, false));
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_fenetre;
+    CanalHote &m_canal;
+    int m_generation;
+    bool m_envoyee = false;
+};
+
+void autoriserCapture(QWidget *fenetre, CanalHote &canal)
+{
+    if (fenetre && fenetre->isVisible() && !QCoreApplication::closingDown())
+        new AutorisationDifferee(fenetre, canal);
+    else
+        lancerSansAttendre(demanderCapture(canal, false));
+}
+
+bool estBlanc(const QString &texte)
+{
+    return std::all_of(texte.cbegin(), texte.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+template<typename Disposition>
+Disposition *sansMarges(Disposition *disposition, int espacement = 0)
+{
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->setSpacing(espacement);
+    return disposition;
+}
+
+// The panel of the shown number: a 2-pixel gold border, and for assistive technologies one
+// alert node whose name is the announcement.
+class CadreNumero : public QWidget
+{
+public:
+    CadreNumero()
+    {
+        setObjectName(QStringLiteral("cadreNumero"));
+        setAccessibleName(texteAnnonce);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter peintre(this);
+        peintre.setRenderHint(QPainter::Antialiasing);
+        peintre.setPen(QPen(avecAlpha(Palette::or_, 0.7), 2.0));
+        peintre.setBrush(QColor::fromRgba(Palette::marine));
+        peintre.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 13, 13);
+    }
+};
+
+Boite *boiteTexte(const QString &texte, QWidget *parent)
+{
+    auto *boite = new Boite(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 12, parent);
+    auto *disposition = new QVBoxLayout(boite);
+    disposition->setContentsMargins(14, 12, 14, 12);
+    disposition->addWidget(new Libelle(texte, {.taille = 13, .couleur = Palette::grisBleu, .hauteurLigne = 1.5}));
+    return boite;
+}
+
+} // namespace
+
+BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, QWidget *parent)
+    : BlocRevelationCarte(std::move(reveler), longueur, Reglages{}, parent)
+{
+}
+
+BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, Reglages reglages, QWidget *parent)
+    : QWidget(parent), m_reveler(std::move(reveler)), m_longueur(longueur), m_reglages(reglages)
+{
+    donnerRoleAccessible<CadreNumero, QAccessible::AlertMessage>();
+    setObjectName(QStringLiteral("blocRevelationCarte"));
+    m_disposition = new QVBoxLayout(this);
+    m_disposition->setContentsMargins(0, 0, 0, 0);
+    actualiser();
+}
+
+BlocRevelationCarte::~BlocRevelationCarte()
+{
+    // Stopped, never finished: the veil does not run from here.
+    delete std::exchange(m_tube, nullptr);
+    QWidget *fenetre = window();
+    autoriserCapture(fenetre != this ? fenetre : nullptr, canalDe(m_reglages));
+    if (m_libelleNumero)
+        m_libelleNumero->clear();
+    m_numero.effacer();
+    m_code.effacer();
+}
+
+void BlocRevelationCarte::ouvrir()
+{
+    m_etape = EtapeRevelation::demandeCode;
+    m_erreur.reset();
+    m_code.effacer();
+    actualiser();
+}
+
+void BlocRevelationCarte::annuler()
+{
+    if (m_chargement)
+        return;
+    m_etape = EtapeRevelation::ferme;
+    m_code.effacer();
+    m_erreur.reset();
+    actualiser();
+}
+
+void BlocRevelationCarte::recommencer()
+{
+    m_etape = EtapeRevelation::ferme;
+    actualiser();
+}
+
+void BlocRevelationCarte::changerCode(const QString &code)
+{
+    if (m_etape != EtapeRevelation::demandeCode || m_chargement)
+        return;
+    m_code.remplacer(code);
+    actualiser();
+}
+
+QCoro::Task<> BlocRevelationCarte::verifier()
+{
+    if (m_etape != EtapeRevelation::demandeCode || m_chargement || m_code.taille() < m_longueur)
+        co_return;
+    const QPointer<BlocRevelationCarte> moi(this);
+    // Copies: the block, and the function object with its captures, may be gone when the
+    // request comes back.
+    const Reveler reveler = m_reveler;
+    CanalHote &canal = canalDe(m_reglages);
+    TexteSecret code = std::move(m_code);
+    m_chargement = true;
+    m_erreur.reset();
+    actualiser();
+
+    TexteSecret numero;
+    std::optional<QString> echec;
+    try {
+        std::optional<QString> reponse = co_await reveler(code.texte());
+        if (reponse)
+            numero.remplacer(std::exchange(*reponse, QString()));
+    } catch (const ErreurApi &erreur) {
+        echec = erreur.message();
+    } catch (const std::exception &erreur) {
+        echec = QString::fromUtf8(erreur.what());
+    } catch (...) {
+        echec = texteErreurInconnue;
+    }
+    code.effacer();
+    if (!moi)
+        co_return;
+    if (echec || estBlanc(numero.texte())) {
+        echouer(echec.value_or(texteSansNumero));
+        co_return;
+    }
+    // Capture is forbidden before the number reaches the screen, and the host's answer is
+    // awaited (the ring stays meanwhile) so that no frame shows it unprotected.
+    ++interdictions();
+    co_await demanderCapture(canal, true);
+    if (!moi)
+        co_return;
+    afficher(std::move(numero));
+}
+
+void BlocRevelationCarte::echouer(const QString &message)
+{
+    m_chargement = false;
+    m_erreur = message;
+    actualiser();
+}
+
+void BlocRevelationCarte::afficher(TexteSecret numero)
+{
+    m_numero = std::move(numero);
+    m_chargement = false;
+    m_etape = EtapeRevelation::affiche;
+    actualiser();
+    annoncer();
+    demarrerTube();
+}
+
+void BlocRevelationCarte::voiler()
+{
+    if (m_etape != EtapeRevelation::affiche)
+        return;
+    if (m_libelleNumero)
+        m_libelleNumero->clear();
+    // The label shared the number's allocation: it is scrubbed with it.
+    m_numero.effacer();
+    m_code.effacer();
+    m_etape = EtapeRevelation::voile;
+    actualiser();
+    autoriserCapture(window() != this ? window() : nullptr, canalDe(m_reglages));
+}
+
+void BlocRevelationCarte::demarrerTube()
+{
+    if (!m_tube) {
+        m_tube = new QVariantAnimation(this);
+        m_tube->setStartValue(0.0);
+        m_tube->setEndValue(1.0);
+        m_tube->setDuration(int(m_reglages.duree.count()));
+        connect(m_tube, &QVariantAnimation::valueChanged, this, [this](const QVariant &valeur) {
+            if (m_tubeDessine)
+                m_tubeDessine->setNiveau(1.0 - valeur.toDouble());
+        });
+        connect(m_tube, &QAbstractAnimation::finished, this, &BlocRevelationCarte::voiler);
+    }
+    m_tube->stop();
+    if (m_tubeDessine)
+        m_tubeDessine->setNiveau(1.0);
+    m_tube->start();
+}
+
+void BlocRevelationCarte::annoncer()
+{
+    if (!m_cadreNumero)
+        return;
+    // Qt has no live-region property: the panel is an alert node, and the alert event is what
+    // assistive technologies are told when an alert appears.
+    QAccessibleEvent alerte(m_cadreNumero.data(), QAccessible::Alert);
+    QAccessible::updateAccessibility(&alerte);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent annonce(m_cadreNumero.data(), texteAnnonce);
+    annonce.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
+    QAccessible::updateAccessibility(&annonce);
+#endif
+}
+
+void BlocRevelationCarte::actualiser()
+{
+    if (m_etapeDessinee != m_etape)
+        remplacerPage();
+    if (m_etape == EtapeRevelation::demandeCode)
+        actualiserDemande();
+}
+
+void BlocRevelationCarte::remplacerPage()
+{
+    if (m_page) {
+        // Never deleted on the spot: the change may come from a click on one of its buttons.
+        m_disposition->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_pave = nullptr;
+    m_anneau = nullptr;
+    m_boiteErreur = nullptr;
+    m_texteErreur = nullptr;
+    m_annuler = nullptr;
+    m_libelleNumero = nullptr;
+    m_tubeDessine = nullptr;
+    m_cadreNumero = nullptr;
+    switch (m_etape) {
+    case EtapeRevelation::ferme:
+        m_page = boutonOuvrir();
+        break;
+    case EtapeRevelation::demandeCode:
+        m_page = demandeDeCode();
+        break;
+    case EtapeRevelation::affiche:
+        m_page = numeroAffiche();
+        break;
+    case EtapeRevelation::voile:
+        m_page = apresVoilement();
+        break;
+    }
+    m_etapeDessinee = m_etape;
+    m_disposition->addWidget(m_page);
+    // At once: a layout would show it only on the next pass of the event loop.
+    m_page->show();
+}
+
+void BlocRevelationCarte::actualiserDemande()
+{
+    m_boiteErreur->setVisible(m_erreur.has_value());
+    m_texteErreur->definirTexte(m_erreur.value_or(QString()));
+    m_pave->definir({.longueur = m_longueur, .code = m_code.texte(), .actif = true,
+                     .libelleValidation = texteValidation});
+    m_pave->setVisible(!m_chargement);
+    m_anneau->setVisible(m_chargement);
+    m_annuler->setEnabled(!m_chargement);
+}
+
+QWidget *BlocRevelationCarte::boutonOuvrir()
+{
+    auto *page = new QWidget(this);
+    auto *ligne = sansMarges(new QHBoxLayout(page));
+    auto *bouton = new QPushButton(iconePolice(QStringLiteral("visibility"), Palette::marineProfond),
+                                   texteOuvrir, page);
+    bouton->setObjectName(QStringLiteral("boutonAfficherNumero"));
+    bouton->setProperty("variante", "rempli");
+    bouton->setIconSize(QSize(20, 20));
+    connect(bouton, &QPushButton::clicked, this, &BlocRevelationCarte::ouvrir);
+    ligne->addWidget(bouton, 0, Qt::AlignLeft);
+    return page;
+}
+
+QWidget *BlocRevelationCarte::demandeDeCode()
+{
+    auto *page = new QWidget(this);
+    auto *colonne = sansMarges(new QVBoxLayout(page), 12);
+    auto *consigne = boiteTexte(texteConsigne, page);
+    consigne->setObjectName(QStringLiteral("consigneCode"));
+    colonne->addWidget(consigne);
+
+    auto *boiteErreur = new Boite(avecAlpha(Palette::rouge, 0.13), avecAlpha(Palette::rouge, 0.5), 12, page);
+    boiteErreur->setObjectName(QStringLiteral("boiteErreurRevelation"));
+    auto *ligne = new QHBoxLayout(boiteErreur);
+    ligne->setContentsMargins(12, 10, 12, 10);
+    ligne->setSpacing(10);
+    ligne->addWidget(iconeTexte(QStringLiteral("error_outline"), 20, Palette::rouge), 0, Qt::AlignTop);
+    m_texteErreur = new Libelle(QString(), {.taille = 13.5, .couleur = Palette::rouge, .hauteurLigne = 1.4});
+    m_texteErreur->setObjectName(QStringLiteral("texteErreurRevelation"));
+    ligne->addWidget(m_texteErreur, 1);
+    m_boiteErreur = boiteErreur;
+    colonne->addWidget(boiteErreur);
+
+    auto *attente = new QWidget(page);
+    attente->setObjectName(QStringLiteral("attenteRevelation"));
+    auto *centre = new QHBoxLayout(attente);
+    centre->setContentsMargins(0, 24, 0, 24);
+    centre->addWidget(new AnneauDeProgression(36, 3.5, QColor::fromRgba(Palette::or_), attente), 0, Qt::AlignCenter);
+    m_anneau = attente;
+    colonne->addWidget(attente);
+
+    m_pave = new PaveNumerique(page);
+    connect(m_pave, &PaveNumerique::surChangement, this, &BlocRevelationCarte::changerCode);
+    connect(m_pave, &PaveNumerique::surValidation, this, [this] { lancerSansAttendre(verifier()); });
+    colonne->addWidget(m_pave.data(), 0, Qt::AlignHCenter);
+
+    m_annuler = new QPushButton(texteAnnuler, page);
+    m_annuler->setObjectName(QStringLiteral("boutonAnnulerRevelation"));
+    m_annuler->setProperty("variante", "texte");
+    connect(m_annuler, &QPushButton::clicked, this, &BlocRevelationCarte::annuler);
+    colonne->addWidget(m_annuler.data(), 0, Qt::AlignHCenter);
+    return page;
+}
+
+QWidget *BlocRevelationCarte::numeroAffiche()
+{
+    auto *cadre = new CadreNumero;
+    cadre->setParent(this);
+    auto *ligne = new QHBoxLayout(cadre);
+    ligne->setContentsMargins(16, 14, 16, 14);
+    ligne->setSpacing(16);
+    auto *textes = new QWidget(cadre);
+    auto *colonne = sansMarges(new QVBoxLayout(textes));
+    colonne->addWidget(new Libelle(texteLegende, {.taille = 11, .poids = 700, .couleur = Palette::or_, .espacement = 1.4}));
+    colonne->addSpacing(6);
+
+    // Plain text, no interaction: nothing to select, no context menu, nothing to copy.
+    auto *numero = new QLabel(textes);
+    numero->setObjectName(QStringLiteral("numeroComplet"));
+    numero->setTextFormat(Qt::PlainText);
+    numero->setTextInteractionFlags(Qt::NoTextInteraction);
+    numero->setContextMenuPolicy(Qt::NoContextMenu);
+    numero->setWordWrap(true);
+    numero->setFont(policeTexte(21, 700, 3.0));
+    QPalette couleurs = numero->palette();
+    couleurs.setColor(QPalette::WindowText, QColor::fromRgba(Palette::creme));
+    numero->setPalette(couleurs);
+    numero->setText(m_numero.texte()); // shares the scrubbed allocation, no copy of its own
+    colonne->addWidget(numero);
+    colonne->addSpacing(4);
+    colonne->addWidget(new Libelle(texteBientotVoile, {.taille = 12.5, .couleur = Palette::grisBleuAttenue}));
+    // The texts take the free width and sit centred against the taller tube.
+    ligne->addWidget(textes, 1, Qt::AlignVCenter);
+
+    m_tubeDessine = new TubeQuiSeVide(1.0, cadre);
+    m_tubeDessine->setObjectName(QStringLiteral("tubeRevelation"));
+    ligne->addWidget(m_tubeDessine, 0, Qt::AlignVCenter);
+    m_libelleNumero = numero;
+    m_cadreNumero = cadre;
+    return cadre;
+}
+
+QWidget *BlocRevelationCarte::apresVoilement()
+{
+    auto *boite = new Boite(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 14, this);
+    boite->setObjectName(QStringLiteral("boiteVoile"));
+    auto *colonne = new QVBoxLayout(boite);
+    colonne->setContentsMargins(16, 14, 16, 8);
+    colonne->setSpacing(0);
+    colonne->addWidget(new Libelle(texteMasque, {.taille = 14, .poids = 700, .couleur = Palette::blancCasse}));
+    colonne->addSpacing(6);
+    colonne->addWidget(new Libelle(texteRappel, {.taille = 13, .couleur = Palette::grisBleu, .hauteurLigne = 1.5}));
+    colonne->addSpacing(6);
+    auto *bouton = new QPushButton(iconePolice(QStringLiteral("refresh"), Palette::or_), texteRecommencer, boite);
+    bouton->setObjectName(QStringLiteral("boutonRecommencer"));
+    bouton->setProperty("variante", "texte");
+    bouton->setIconSize(QSize(18, 18));
+    connect(bouton, &QPushButton::clicked, this, &BlocRevelationCarte::recommencer);
+    colonne->addWidget(bouton, 0, Qt::AlignLeft);
+    return boite;
+}

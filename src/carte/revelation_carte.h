@@ -1,0 +1,149 @@
+#pragma once
+
+#include "carte/texte_secret.h"
+
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class CanalHote;
+class Libelle;
+class PaveNumerique;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QVBoxLayout;
+class QVariantAnimation;
+
+// The drawing of the emptying tube: a glass capsule of gold liquid, full at 1 and empty at 0.
+class PeintreTube
+{
+public:
+    explicit PeintreTube(double niveau) : m_niveau(niveau) {}
+
+    double niveau() const { return m_niveau; }
+
+    // Draws the tube into (0, 0)-(taille); levels outside 0-1 are drawn as the nearest bound.
+    void peindre(QPainter &canvas, const QSizeF &taille) const;
+
+    // True when the levels differ; a level that is not a number always counts as a change.
+    bool doitRepeindre(const PeintreTube &precedent) const;
+
+private:
+    double m_niveau;
+};
+
+// The ten-second countdown shown beside the revealed number: it only draws the level it is
+// given; the clock that lowers it belongs to the reveal.
+class TubeQuiSeVide : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int largeur = 26;
+    static constexpr int hauteur = 92;
+
+    explicit TubeQuiSeVide(double niveau = 1.0, QWidget *parent = nullptr);
+
+    double niveau() const { return m_peintre.niveau(); }
+    // Repaints only when the level really changes, so unchanged animation frames cost nothing.
+    void setNiveau(double niveau);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *evenement) override;
+
+private:
+    PeintreTube m_peintre;
+};
+
+enum class EtapeRevelation { ferme, demandeCode, affiche, voile };
+
+// The guarded reveal of the card's full number: the card's code typed on the keypad, then the
+// number for ten seconds beside the emptying tube, with screen capture forbidden meanwhile,
+// then the reminder that a bank code is personal.
+//
+// The number and the code are held in scrubbed buffers only (TexteSecret): overwritten when the
+// number is veiled, when the request has come back and when the block goes. The number's label
+// is neither selectable nor copyable. Capture is forbidden before the number reaches the screen
+// and allowed again only once the window has been repainted without it.
+class BlocRevelationCarte : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Sends the typed code and gives the full number, or nothing when the server sent none;
+    // throws ErreurApi when the server refuses or cannot be reached.
+    using Reveler = std::function<QCoro::Task<std::optional<QString>>(QString code)>;
+
+    static constexpr std::chrono::milliseconds dureeAffichage{10000};
+
+    struct Reglages
+    {
+        std::chrono::milliseconds duree = dureeAffichage; // how long the number stays shown
+        CanalHote *canal = nullptr;                       // nullptr: CanalHote::application()
+    };
+
+    BlocRevelationCarte(Reveler reveler, int longueur, QWidget *parent = nullptr);
+    BlocRevelationCarte(Reveler reveler, int longueur, Reglages reglages, QWidget *parent = nullptr);
+    // Stops the clock without veiling and allows capture again.
+    ~BlocRevelationCarte() override;
+
+    EtapeRevelation etape() const { return m_etape; }
+    bool chargement() const { return m_chargement; }
+    const std::optional<QString> &erreur() const { return m_erreur; }
+    // Whether the full number is held in memory at all (only in the step affiche).
+    bool numeroTenu() const { return !m_numero.estVide(); }
+
+private:
+    void ouvrir();
+    void annuler();
+    void recommencer();
+    void changerCode(const QString &code);
+    QCoro::Task<> verifier();
+    void afficher(TexteSecret numero);
+    void echouer(const QString &message);
+    void voiler();
+    void demarrerTube();
+    void annoncer();
+    void interdireCapture();
+
+    void actualiser();
+    void actualiserDemande();
+    void remplacerPage();
+    QWidget *boutonOuvrir();
+    QWidget *demandeDeCode();
+    QWidget *numeroAffiche();
+    QWidget *apresVoilement();
+
+    Reveler m_reveler;
+    int m_longueur;
+    Reglages m_reglages;
+
+    EtapeRevelation m_etape = EtapeRevelation::ferme;
+    TexteSecret m_code;
+    TexteSecret m_numero;
+    std::optional<QString> m_erreur;
+    bool m_chargement = false;
+    QVariantAnimation *m_tube = nullptr; // created on first use
+
+    QVBoxLayout *m_disposition = nullptr;
+    QWidget *m_page = nullptr;
+    std::optional<EtapeRevelation> m_etapeDessinee;
+    QPointer<PaveNumerique> m_pave;
+    QPointer<QWidget> m_anneau;
+    QPointer<QWidget> m_boiteErreur;
+    QPointer<Libelle> m_texteErreur;
+    QPointer<QPushButton> m_annuler;
+    QPointer<QLabel> m_libelleNumero;
+    QPointer<TubeQuiSeVide> m_tubeDessine;
+    QPointer<QWidget> m_cadreNumero;
+};

@@ -1,0 +1,49 @@
+#include "commun/anneau_progression.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+AnneauDeProgression::AnneauDeProgression(qreal diametre, qreal trait, QColor couleur, QWidget *parent)
+    : QWidget(parent), m_diametre(diametre), m_trait(trait), m_couleur(couleur),
+      m_rotation(new QVariantAnimation(this))
+{
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Chargement en cours"));
+    m_rotation->setStartValue(0.0);
+    m_rotation->setEndValue(360.0);
+    m_rotation->setDuration(1000);
+    m_rotation->setLoopCount(-1);
+    connect(m_rotation, &QVariantAnimation::valueChanged, this, [this](const QVariant &valeur) {
+        m_angle = valeur.toReal();
+        update();
+    });
+}
+
+QSize AnneauDeProgression::sizeHint() const
+{
+    const int cote = qCeil(m_diametre);
+    return {cote, cote};
+}
+
+void AnneauDeProgression::showEvent(QShowEvent *)
+{
+    m_rotation->start();
+}
+
+void AnneauDeProgression::hideEvent(QHideEvent *)
+{
+    m_rotation->stop();
+}
+
+void AnneauDeProgression::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    QPen stylo(m_couleur, m_trait, Qt::SolidLine, Qt::RoundCap);
+    peintre.setPen(stylo);
+    const qreal marge = m_trait / 2;
+    const QRectF cercle(marge, marge, m_diametre - m_trait, m_diametre - m_trait);
+    // A three-quarter arc whose start turns with the animation; angles are in 1/16 degree.
+    peintre.drawArc(cercle, int(-m_angle * 16), 270 * 16);
+}

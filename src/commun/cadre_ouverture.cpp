@@ -1,0 +1,236 @@
+#include "commun/cadre_ouverture.h"
+
+#include "commun/elements_communs.h"
+#include "commun/theme.h"
+
+#include <QAccessible>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+// Resources of a static library are registered only when something asks for them.
+static void initialiserRessourcesAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace {
+
+const QImage &imageEmbleme()
+{
+    static const QImage image = [] {
+        initialiserRessourcesAssets();
+        return QImage(QStringLiteral(":/assets/embleme-velmarin.png"));
+    }();
+    return image;
+}
+
+// The emblem in its disc, painted rather than composed of styled widgets so the disc, its
+// border and the image scale together on any device ratio.
+class DisqueEmbleme : public QWidget
+{
+public:
+    static constexpr int diametre = 84;
+    static constexpr int retrait = 6;
+
+    explicit DisqueEmbleme(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("disqueEmbleme"));
+        setAccessibleName(QStringLiteral("Emblème Velmarin"));
+        setFixedSize(diametre, diametre);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter peintre(this);
+        peintre.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient degrade(0, 0, diametre, diametre);
+        degrade.setColorAt(0, QColor::fromRgba(Palette::marine));
+        degrade.setColorAt(1, QColor::fromRgba(Palette::marineClair));
+        peintre.setBrush(degrade);
+        // The 2-pixel border lies inside the disc.
+        peintre.setPen(QPen(QColor::fromRgba(Palette::or_), 2.0));
+        peintre.drawEllipse(QRectF(1, 1, diametre - 2, diametre - 2));
+        peintre.drawImage(QPointF(retrait, retrait), imageALEchelle(devicePixelRatioF()));
+    }
+
+private:
+    // Scaled down once per device ratio with a proper filter: drawing the 288-pixel image
+    // straight into 72 pixels would skip samples and blur its thin outline unevenly. Shared by
+    // every brand mark, as each screen brings its own.
+    static const QImage &imageALEchelle(qreal ratio)
+    {
+        static QHash<int, QImage> images;
+        const int cote = qRound((diametre - 2 * retrait) * ratio);
+        auto image = images.find(cote);
+        if (image == images.end()) {
+            image = images.insert(cote, imageEmbleme().scaled(cote, cote, Qt::KeepAspectRatio,
+                                                              Qt::SmoothTransformation));
+            image->setDevicePixelRatio(ratio);
+        }
+        return *image;
+    }
+};
+
+QWidget *avisSimulateur(QWidget *parent)
+{
+    auto *pastille = new Boite(avecAlpha(Palette::ambre, 0.14), avecAlpha(Palette::ambre, 0.45), 20, parent);
+    pastille->setObjectName(QStringLiteral("avisSimulateur"));
+    auto *disposition = new QVBoxLayout(pastille);
+    disposition->setContentsMargins(12, 6, 12, 6);
+    disposition->addWidget(new Libelle(
+        QStringLiteral("Simulateur. Aucun argent réel, aucun pari, aucune carte réelle."),
+        {.taille = 11.5, .couleur = Palette::ambre, .alignement = Qt::AlignHCenter}));
+    return pastille;
+}
+
+QPushButton *boutonRetour(std::function<void()> retour, QWidget *parent)
+{
+    auto *bouton = new QPushButton(iconePolice(QStringLiteral("arrow_back"), Palette::or_),
+                                   QStringLiteral("Retour"), parent);
+    bouton->setObjectName(QStringLiteral("boutonRetour"));
+    bouton->setProperty("variante", "texte");
+    bouton->setIconSize(QSize(18, 18));
+    QObject::connect(bouton, &QPushButton::clicked, bouton, [retour = std::move(retour)] { retour(); });
+    return bouton;
+}
+
+} // namespace
+
+Marque::Marque(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("marque"));
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    colonne->addWidget(new DisqueEmbleme(this), 0, Qt::AlignHCenter);
+    colonne->addSpacing(12);
+    auto *mot = new Libelle(QStringLiteral("VELMARIN"), {.taille = 27, .poids = 800, .couleur = Palette::creme,
+                                                         .espacement = 3, .alignement = Qt::AlignHCenter});
+    mot->setObjectName(QStringLiteral("motMarque"));
+    colonne->addWidget(mot);
+    colonne->addSpacing(4);
+    auto *slogan = new Libelle(QStringLiteral("L’école d’abord, le million ensuite"),
+                               {.taille = 13.5, .couleur = Palette::grisBleu, .alignement = Qt::AlignHCenter});
+    slogan->setObjectName(QStringLiteral("sloganMarque"));
+    colonne->addWidget(slogan);
+    colonne->addSpacing(10);
+    colonne->addWidget(avisSimulateur(this), 0, Qt::AlignHCenter);
+}
+
+namespace {
+
+QWidget *colonneDeCoquille(QWidget *contenu, const QString &titre, const std::optional<QString> &sousTitre,
+                           std::function<void()> retour)
+{
+    auto *colonne = new QWidget;
+    colonne->setObjectName(QStringLiteral("colonneCoquille"));
+    auto *pile = new QVBoxLayout(colonne);
+    pile->setContentsMargins(0, 0, 0, 0);
+    pile->setSpacing(0);
+    if (retour)
+        pile->addWidget(boutonRetour(std::move(retour), colonne), 0, Qt::AlignLeft);
+    pile->addWidget(new Marque(colonne));
+    pile->addSpacing(26);
+    auto *libelleTitre = new Libelle(titre, {.taille = 25, .poids = 700, .couleur = Palette::creme,
+                                             .alignement = Qt::AlignHCenter});
+    libelleTitre->setObjectName(QStringLiteral("titreCoquille"));
+    pile->addWidget(libelleTitre);
+    if (sousTitre) {
+        pile->addSpacing(8);
+        auto *libelleSousTitre = new Libelle(*sousTitre, {.taille = 15, .couleur = Palette::grisBleu,
+                                                          .hauteurLigne = 1.45, .alignement = Qt::AlignHCenter});
+        libelleSousTitre->setObjectName(QStringLiteral("sousTitreCoquille"));
+        pile->addWidget(libelleSousTitre);
+    }
+    pile->addSpacing(22);
+    if (contenu)
+        pile->addWidget(contenu);
+    return colonne;
+}
+
+} // namespace
+
+Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString> sousTitre,
+                   std::function<void()> retour, QWidget *parent)
+    : QWidget(parent)
+{
+    // The page is centred both ways while it fits and scrolls as a whole (brand mark included)
+    // once it does not.
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    (new DispositionCentree(page, largeurMaximale, QMargins(22, 26, 22, 26)))
+        ->addWidget(colonneDeCoquille(contenu, titre, sousTitre, std::move(retour)));
+
+    auto *defilement = new QScrollArea(this);
+    defilement->setObjectName(QStringLiteral("defilementCoquille"));
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setWidgetResizable(true);
+    // Only content that cannot wrap below its minimum width ever scrolls sideways.
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    defilement->setWidget(page);
+    defilement->viewport()->setAutoFillBackground(false);
+    auto *disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->addWidget(defilement);
+}
+
+BandeauErreur::BandeauErreur(std::optional<QString> erreur, std::optional<QString> message,
+                             std::function<void()> reessayer, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("bandeauErreur"));
+    if (!erreur && !message) {
+        // Takes no room at all, the space below it included.
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    const bool enErreur = erreur.has_value();
+    const QRgb ton = enErreur ? Palette::rouge : Palette::cyan;
+    const QString texte = enErreur ? *erreur : *message;
+
+    auto *boite = new Boite(avecAlpha(ton, 0.13), avecAlpha(ton, 0.5), 12, this);
+    boite->setObjectName(QStringLiteral("boiteBandeau"));
+    auto *ligne = new QHBoxLayout(boite);
+    ligne->setContentsMargins(13, 13, 13, 13);
+    ligne->setSpacing(0);
+    auto *icone = iconeTexte(enErreur ? QStringLiteral("error_outline") : QStringLiteral("lightbulb_outline"), 20, ton);
+    icone->setObjectName(QStringLiteral("iconeBandeau"));
+    icone->setAccessibleName(enErreur ? QStringLiteral("Erreur") : QStringLiteral("Information"));
+    ligne->addWidget(icone, 0, Qt::AlignTop);
+    ligne->addSpacing(10);
+    auto *libelle = new Libelle(texte, {.taille = 14, .couleur = ton, .hauteurLigne = 1.4});
+    libelle->setObjectName(QStringLiteral("texteBandeau"));
+    QSizePolicy politique = libelle->sizePolicy(); // keeps the height-for-width of wrapped text
+    politique.setHorizontalPolicy(QSizePolicy::Expanding);
+    libelle->setSizePolicy(politique);
+    ligne->addWidget(libelle, 1, Qt::AlignTop);
+    if (enErreur && reessayer) {
+        ligne->addSpacing(6);
+        auto *bouton = new QPushButton(QStringLiteral("Réessayer"), boite);
+        bouton->setObjectName(QStringLiteral("boutonReessayer"));
+        bouton->setProperty("variante", "texte");
+        bouton->setProperty("ton", "erreur");
+        connect(bouton, &QPushButton::clicked, this, [reessayer = std::move(reessayer)] { reessayer(); });
+        ligne->addWidget(bouton, 0, Qt::AlignTop);
+    }
+
+    auto *disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 16);
+    disposition->addWidget(boite);
+}
+
+void BandeauErreur::showEvent(QShowEvent *evenement)
+{
+    QWidget::showEvent(evenement);
+    // A banner appears when something went wrong: let assistive technology announce it.
+    QAccessibleEvent alerte(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alerte);
+}

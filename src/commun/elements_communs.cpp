@@ -1,0 +1,249 @@
+#include "commun/elements_communs.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Qt's rich text is the one way to give a QLabel a line height; a fixed height in pixels
+// matches the design's "multiple of the font size" rather than of the font's own spacing.
+QString enHtml(const QString &texte, const StyleTexte &style)
+{
+    QString corps = texte.toHtmlEscaped();
+    corps.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return QStringLiteral("<p style=\"line-height:%1px; margin:0\">%2</p>")
+        .arg(style.hauteurLigne * style.taille, 0, 'f', 2)
+        .arg(corps);
+}
+
+void colorer(QWidget *widget, QRgb couleur)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgba(couleur));
+    widget->setPalette(p);
+}
+
+} // namespace
+
+Libelle::Libelle(const QString &texte, const StyleTexte &style, QWidget *parent)
+    : QLabel(parent), m_style(style)
+{
+    setFont(policeTexte(style.taille, style.poids, style.espacement));
+    colorer(this, style.couleur);
+    setAlignment(style.alignement | Qt::AlignTop);
+    setWordWrap(true);
+    setTextFormat(style.hauteurLigne > 0 ? Qt::RichText : Qt::PlainText);
+    definirTexte(texte);
+}
+
+void Libelle::definirTexte(const QString &texte)
+{
+    m_texte = texte;
+    setText(m_style.hauteurLigne > 0 ? enHtml(texte, m_style) : texte);
+    setAccessibleName(texte);
+    oublierMesures();
+    updateGeometry();
+}
+
+void Libelle::oublierMesures() const
+{
+    m_indication = QSize();
+    m_hauteurs.clear();
+    m_texteMesure = text();
+}
+
+void Libelle::verifierMesures() const
+{
+    if (text() != m_texteMesure)
+        oublierMesures();
+}
+
+void Libelle::changeEvent(QEvent *evenement)
+{
+    switch (evenement->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+        oublierMesures();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(evenement);
+}
+
+int Libelle::heightForWidth(int largeur) const
+{
+    verifierMesures();
+    if (const auto connue = m_hauteurs.constFind(largeur); connue != m_hauteurs.cend())
+        return *connue;
+    if (m_hauteurs.size() >= 16)
+        m_hauteurs.clear();
+    const int hauteur = QLabel::heightForWidth(largeur);
+    m_hauteurs.insert(largeur, hauteur);
+    return hauteur;
+}
+
+QSize Libelle::sizeHint() const
+{
+    verifierMesures();
+    if (m_indication.isValid())
+        return m_indication;
+    const QFontMetricsF mesures(font());
+    qreal naturelle = 0;
+    for (const QString &ligne : m_texte.split(QLatin1Char('\n')))
+        naturelle = qMax(naturelle, mesures.horizontalAdvance(ligne));
+    const QMargins m = contentsMargins();
+    const int largeur = qCeil(naturelle) + 1 + m.left() + m.right() + 2 * margin();
+    m_indication = QSize(largeur, heightForWidth(largeur));
+    return m_indication;
+}
+
+QLabel *iconeTexte(const QString &nom, qreal taille, QRgb couleur, QWidget *parent)
+{
+    auto *icone = new QLabel(nom, parent);
+    icone->setFont(policeIcones(taille));
+    icone->setTextFormat(Qt::PlainText);
+    icone->setAlignment(Qt::AlignCenter);
+    icone->setFixedSize(qCeil(taille), qCeil(taille));
+    colorer(icone, couleur);
+    return icone;
+}
+
+Boite::Boite(QColor fond, QColor bord, qreal rayon, QWidget *parent)
+    : QWidget(parent), m_fond(fond), m_bord(bord), m_rayon(rayon)
+{
+}
+
+void Boite::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    // As a decorated box: the fill covers the whole box and the 1-pixel border is drawn over
+    // it, inside the edge.
+    const QRectF cadre = rect();
+    const qreal rayon = std::min({m_rayon, cadre.width() / 2, cadre.height() / 2});
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(m_fond);
+    peintre.drawRoundedRect(cadre, rayon, rayon);
+    if (m_bord.alpha() > 0) {
+        peintre.setPen(QPen(m_bord, 1.0));
+        peintre.setBrush(Qt::NoBrush);
+        peintre.drawRoundedRect(cadre.adjusted(0.5, 0.5, -0.5, -0.5), rayon - 0.5, rayon - 0.5);
+    }
+}
+
+DispositionCentree::DispositionCentree(QWidget *parent, int largeurMaximale, QMargins marges)
+    : QLayout(parent), m_largeurMaximale(largeurMaximale)
+{
+    setContentsMargins(marges);
+}
+
+DispositionCentree::~DispositionCentree()
+{
+    delete m_element;
+}
+
+void DispositionCentree::addItem(QLayoutItem *element)
+{
+    Q_ASSERT_X(!m_element, "DispositionCentree", "holds a single widget");
+    delete m_element;
+    m_element = element;
+}
+
+QLayoutItem *DispositionCentree::itemAt(int index) const
+{
+    return index == 0 ? m_element : nullptr;
+}
+
+QLayoutItem *DispositionCentree::takeAt(int index)
+{
+    if (index != 0)
+        return nullptr;
+    return std::exchange(m_element, nullptr);
+}
+
+int DispositionCentree::count() const
+{
+    return m_element ? 1 : 0;
+}
+
+int DispositionCentree::largeurColonne(int largeurDisponible) const
+{
+    const QMargins m = contentsMargins();
+    return qMax(0, qMin(largeurDisponible - m.left() - m.right(), m_largeurMaximale));
+}
+
+int DispositionCentree::hauteurColonne(int largeur) const
+{
+    if (!m_element)
+        return 0;
+    const int hauteur = m_element->hasHeightForWidth() ? m_element->heightForWidth(largeur)
+                                                       : m_element->sizeHint().height();
+    return qMax(hauteur, m_element->minimumSize().height());
+}
+
+QSize DispositionCentree::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    const int largeur = m_element ? qMin(m_element->sizeHint().width(), m_largeurMaximale) : 0;
+    return {largeur + m.left() + m.right(), hauteurColonne(largeur) + m.top() + m.bottom()};
+}
+
+QSize DispositionCentree::minimumSize() const
+{
+    const QMargins m = contentsMargins();
+    const QSize minimum = m_element ? m_element->minimumSize() : QSize(0, 0);
+    return {minimum.width() + m.left() + m.right(), minimum.height() + m.top() + m.bottom()};
+}
+
+bool DispositionCentree::hasHeightForWidth() const
+{
+    return m_element && m_element->hasHeightForWidth();
+}
+
+int DispositionCentree::heightForWidth(int largeur) const
+{
+    const QMargins m = contentsMargins();
+    return hauteurColonne(largeurColonne(largeur)) + m.top() + m.bottom();
+}
+
+Qt::Orientations DispositionCentree::expandingDirections() const
+{
+    return Qt::Horizontal | Qt::Vertical;
+}
+
+void DispositionCentree::setGeometry(const QRect &zone)
+{
+    QLayout::setGeometry(zone);
+    if (!m_element)
+        return;
+    const QRect interieur = zone.marginsRemoved(contentsMargins());
+    const int largeur = largeurColonne(zone.width());
+    const int hauteur = hauteurColonne(largeur);
+    const int x = interieur.left() + (interieur.width() - largeur) / 2;
+    const int y = interieur.top() + qMax(0, (interieur.height() - hauteur) / 2);
+    m_element->setGeometry(QRect(x, y, largeur, hauteur));
+}
+
+DisqueInitiale::DisqueInitiale(QString initiale, int diametre, int taillePolice, QWidget *parent)
+    : QWidget(parent), m_initiale(std::move(initiale)), m_taillePolice(taillePolice)
+{
+    setAccessibleName(m_initiale);
+    setFixedSize(diametre, diametre);
+}
+
+void DisqueInitiale::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(QColor::fromRgba(Palette::marineClair));
+    peintre.drawEllipse(rect());
+    peintre.setPen(QColor::fromRgba(Palette::or_));
+    peintre.setFont(policeTexte(m_taillePolice, 700));
+    peintre.drawText(rect(), Qt::AlignCenter, m_initiale);
+}

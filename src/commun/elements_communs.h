@@ -1,0 +1,132 @@
+#pragma once
+
+// Small widgets every screen uses: styled text, icon glyphs and tinted rounded boxes.
+
+#include "commun/theme.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QWidget>
+
+// How one text is drawn. Sizes are logical pixels; hauteurLigne is a multiple of the size
+// (0 keeps the font's own line height).
+struct StyleTexte {
+    qreal taille = 14;
+    int poids = 400;
+    QRgb couleur = Palette::blancCasse;
+    qreal hauteurLigne = 0;
+    qreal espacement = 0;
+    Qt::Alignment alignement = Qt::AlignLeft;
+};
+
+// A wrapping label whose size hint is its text's natural width, so a label centred in a
+// column hugs its text and wraps only when the column is narrower.
+class Libelle : public QLabel
+{
+    Q_OBJECT
+public:
+    Libelle(const QString &texte, const StyleTexte &style, QWidget *parent = nullptr);
+
+    void definirTexte(const QString &texte);
+    QString texte() const { return m_texte; }
+
+    QSize sizeHint() const override;
+    int heightForWidth(int largeur) const override;
+
+protected:
+    void changeEvent(QEvent *evenement) override;
+
+private:
+    void oublierMesures() const;
+    // Forgets the measures when the text changed behind definirTexte's back (QLabel::setText).
+    void verifierMesures() const;
+
+    StyleTexte m_style;
+    QString m_texte;
+    // Layouts ask the same measures many times per pass, and each one lays the text out anew.
+    mutable QSize m_indication;
+    mutable QHash<int, int> m_hauteurs;
+    mutable QString m_texteMesure;
+};
+
+// One icon glyph of the icon font, taille pixels square, in the given colour.
+QLabel *iconeTexte(const QString &nom, qreal taille, QRgb couleur, QWidget *parent = nullptr);
+
+// A rounded box filled and bordered (1 pixel, inside its edge) in the given colours; its
+// layout is the caller's.
+// A name's initial in gold on a lighter navy disc (member tiles, the profile's avatar).
+class DisqueInitiale : public QWidget
+{
+public:
+    DisqueInitiale(QString initiale, int diametre, int taillePolice, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_initiale;
+    int m_taillePolice;
+};
+
+class Boite : public QWidget
+{
+    Q_OBJECT
+public:
+    Boite(QColor fond, QColor bord, qreal rayon, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *evenement) override;
+
+private:
+    QColor m_fond;
+    QColor m_bord;
+    qreal m_rayon;
+};
+
+// Holds one widget centred both ways, never wider than largeurMaximale, inside the layout's
+// contents margins. Unlike a box layout with an alignment, it asks the widget for its height
+// at the width it will really get, so wrapped texts in a bounded column are never cut short;
+// in a scroll area it makes the whole page scroll once the column is taller than the view.
+class DispositionCentree : public QLayout
+{
+public:
+    DispositionCentree(QWidget *parent, int largeurMaximale, QMargins marges);
+    ~DispositionCentree() override;
+
+    void addItem(QLayoutItem *element) override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    int count() const override;
+
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int largeur) const override;
+    Qt::Orientations expandingDirections() const override;
+    void setGeometry(const QRect &zone) override;
+
+private:
+    int largeurColonne(int largeurDisponible) const;
+    int hauteurColonne(int largeurColonne) const;
+
+    QLayoutItem *m_element = nullptr;
+    int m_largeurMaximale;
+};
+
+// Qt gives a widget the accessible role of its class; a painted widget that stands for something
+// else (a message, a static text) gets its own role through a factory, installed once per type.
+template <typename T, QAccessible::Role role> void donnerRoleAccessible()
+{
+    static const bool installee = [] {
+        QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
+            if (auto *widget = dynamic_cast<T *>(objet))
+                return new QAccessibleWidget(widget, role);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installee);
+}

@@ -1,0 +1,398 @@
+#include "commun/pave.h"
+
+#include "commun/elements_communs.h"
+#include "commun/theme.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int largeurTouche = 74;
+constexpr int hauteurTouche = 60;
+constexpr int margeTouche = 5;
+constexpr qreal rayonTouche = 14;
+constexpr int tailleInscription = 24;
+constexpr int margeInscription = 6;
+constexpr int dureeFondMs = 200;
+constexpr double opaciteInactive = 0.35;
+
+constexpr int diametrePoint = 16;
+constexpr int margePoint = 7;
+constexpr int traitPoint = 2;
+
+} // namespace
+
+// One key. Built on QAbstractButton so that screen readers see a button and Space/Enter press it
+// when it has keyboard focus; "active" is the widget's enabled state, so an inactive key gets no
+// clicks at all.
+class PaveNumerique::Touche final : public QAbstractButton
+{
+public:
+    struct Champs
+    {
+        QString inscription;
+        QString icone; // ligature name in the icon font; shown instead of inscription
+        bool principale = false;
+        QString annonce;
+    };
+
+    Touche(const Champs &champs, std::function<void()> action, QWidget *parent);
+
+    void definirActive(bool active) { setEnabled(active); }
+    void definirInscription(const QString &inscription);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QRectF forme() const;
+    QColor fondVoulu() const;
+    QColor premierPlan() const;
+    QFont policeInscription() const;
+    void peindreOnde(QPainter &peintre, const QPainterPath &chemin) const;
+    void lancerOnde();
+    void estomperOnde();
+
+    Champs m_champs;
+    QColor m_fond;
+    QVariantAnimation m_animationFond;
+    QVariantAnimation m_expansionOnde;
+    QVariantAnimation m_estompeOnde;
+    QPointF m_centreOnde;
+    qreal m_progresOnde = 0;
+    qreal m_opaciteOnde = 0;
+};
+
+PaveNumerique::Touche::Touche(const Champs &champs, std::function<void()> action, QWidget *parent)
+    : QAbstractButton(parent), m_champs(champs)
+{
+    setFixedSize(largeurTouche + 2 * margeTouche, hauteurTouche + 2 * margeTouche);
+    // Mouse clicks must not pull focus onto the keypad; Tab still reaches every key.
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(m_champs.annonce.isEmpty() ? m_champs.inscription : m_champs.annonce);
+    m_fond = fondVoulu();
+
+    m_animationFond.setDuration(dureeFondMs);
+    connect(&m_animationFond, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_fond = v.value<QColor>();
+        update();
+    });
+    m_expansionOnde.setDuration(300);
+    m_expansionOnde.setStartValue(0.0);
+    m_expansionOnde.setEndValue(1.0);
+    m_expansionOnde.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_expansionOnde, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_progresOnde = v.toReal();
+        update();
+    });
+    m_estompeOnde.setDuration(250);
+    connect(&m_estompeOnde, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_opaciteOnde = v.toReal();
+        update();
+    });
+
+    connect(this, &QAbstractButton::pressed, this, &Touche::lancerOnde);
+    connect(this, &QAbstractButton::released, this, &Touche::estomperOnde);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+void PaveNumerique::Touche::definirInscription(const QString &inscription)
+{
+    if (inscription == m_champs.inscription)
+        return;
+    m_champs.inscription = inscription;
+    if (m_champs.annonce.isEmpty())
+        setAccessibleName(inscription);
+    update();
+}
+
+QRectF PaveNumerique::Touche::forme() const
+{
+    return QRectF(margeTouche, margeTouche, largeurTouche, hauteurTouche);
+}
+
+QColor PaveNumerique::Touche::fondVoulu() const
+{
+    const QRgb fond = m_champs.principale ? Palette::or_ : Palette::marineClair;
+    return avecAlpha(fond, isEnabled() ? 1.0 : opaciteInactive);
+}
+
+QColor PaveNumerique::Touche::premierPlan() const
+{
+    return QColor::fromRgba(m_champs.principale ? Palette::marineProfond : Palette::blancCasse);
+}
+
+bool PaveNumerique::Touche::hitButton(const QPoint &pos) const
+{
+    QPainterPath chemin;
+    chemin.addRoundedRect(forme(), rayonTouche, rayonTouche);
+    return chemin.contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+void PaveNumerique::Touche::mousePressEvent(QMouseEvent *event)
+{
+    m_centreOnde = event->position();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void PaveNumerique::Touche::keyPressEvent(QKeyEvent *event)
+{
+    const int touche = event->key();
+    if (touche == Qt::Key_Space || touche == Qt::Key_Select)
+        m_centreOnde = forme().center();
+    if ((touche == Qt::Key_Return || touche == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        m_centreOnde = forme().center();
+        lancerOnde();
+        estomperOnde();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void PaveNumerique::Touche::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_animationFond.stop();
+    if (!isVisible()) {
+        // Nothing on screen to animate from: take the new background at once.
+        m_fond = fondVoulu();
+        return;
+    }
+    m_animationFond.setStartValue(m_fond);
+    m_animationFond.setEndValue(fondVoulu());
+    m_animationFond.start();
+}
+
+void PaveNumerique::Touche::lancerOnde()
+{
+    m_estompeOnde.stop();
+    m_opaciteOnde = 1;
+    m_expansionOnde.stop();
+    m_expansionOnde.start();
+}
+
+void PaveNumerique::Touche::estomperOnde()
+{
+    if (m_opaciteOnde <= 0)
+        return;
+    m_estompeOnde.stop();
+    m_estompeOnde.setStartValue(m_opaciteOnde);
+    m_estompeOnde.setEndValue(0.0);
+    m_estompeOnde.start();
+}
+
+void PaveNumerique::Touche::peindreOnde(QPainter &peintre, const QPainterPath &chemin) const
+{
+    if (m_opaciteOnde <= 0)
+        return;
+    const QRectF r = forme();
+    const qreal dx = std::max(m_centreOnde.x() - r.left(), r.right() - m_centreOnde.x());
+    const qreal dy = std::max(m_centreOnde.y() - r.top(), r.bottom() - m_centreOnde.y());
+    const qreal rayon = std::hypot(dx, dy) * m_progresOnde;
+    peintre.save();
+    peintre.setClipPath(chemin);
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(avecAlpha(premierPlan().rgba(), 0.18 * m_opaciteOnde));
+    peintre.drawEllipse(m_centreOnde, rayon, rayon);
+    peintre.restore();
+}
+
+void PaveNumerique::Touche::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    QPainterPath chemin;
+    chemin.addRoundedRect(forme(), rayonTouche, rayonTouche);
+    peintre.fillPath(chemin, m_fond);
+    if (isEnabled() && underMouse())
+        peintre.fillPath(chemin, avecAlpha(premierPlan().rgba(), 0.06));
+    peindreOnde(peintre, chemin);
+    if (hasFocus()) {
+        peintre.setPen(QPen(QColor::fromRgba(Palette::or_), 2));
+        peintre.setBrush(Qt::NoBrush);
+        peintre.drawRoundedRect(forme().adjusted(-3, -3, 3, 3), rayonTouche + 3, rayonTouche + 3);
+    }
+
+    peintre.setPen(premierPlan());
+    if (!m_champs.icone.isEmpty()) {
+        peintre.setFont(policeIcones(tailleInscription));
+        peintre.drawText(forme(), Qt::AlignCenter, m_champs.icone);
+        return;
+    }
+    peintre.setFont(policeInscription());
+    peintre.drawText(forme(), Qt::AlignCenter, m_champs.inscription);
+}
+
+QFont PaveNumerique::Touche::policeInscription() const
+{
+    QFont police = font();
+    police.setPixelSize(tailleInscription);
+    police.setWeight(QFont::DemiBold);
+    // A long validation label ("Afficher") would spill out of the 74-pixel key at full size:
+    // shrink it until it fits, as digits and "OK" never need.
+    const int disponible = largeurTouche - 2 * margeInscription;
+    const int largeur = QFontMetrics(police).horizontalAdvance(m_champs.inscription);
+    if (largeur > disponible)
+        police.setPixelSize(std::max(10, tailleInscription * disponible / largeur));
+    return police;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PointsDuCode::PointsDuCode(QWidget *parent) : QWidget(parent)
+{
+    donnerRoleAccessible<PointsDuCode, QAccessible::StaticText>();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    definir(0, 0);
+}
+
+QString PointsDuCode::texteAccessible(int saisis, int total)
+{
+    const QString pluriel = saisis > 1 ? QStringLiteral("s") : QString();
+    return QStringLiteral("%1 chiffre%2 sur %3 saisi%2")
+        .arg(QString::number(saisis), pluriel, QString::number(total));
+}
+
+void PointsDuCode::definir(int total, int saisis)
+{
+    m_total = std::max(0, total);
+    m_saisis = std::max(0, saisis);
+    setFixedSize(m_total * (diametrePoint + 2 * margePoint), diametrePoint);
+    const QString texte = texteAccessible(m_saisis, m_total);
+    if (accessibleName() != texte)
+        setAccessibleName(texte);
+    update();
+}
+
+void PointsDuCode::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    const qreal demiTrait = traitPoint / 2.0;
+    for (int i = 0; i < m_total; ++i) {
+        const bool plein = i < m_saisis;
+        const QRgb couleur = plein ? Palette::or_ : Palette::grisBleuAttenue;
+        const qreal gauche = i * (diametrePoint + 2 * margePoint) + margePoint;
+        // The border lies inside the 16-pixel disc, as the design measures it.
+        const QRectF disque(gauche + demiTrait, demiTrait, diametrePoint - traitPoint, diametrePoint - traitPoint);
+        peintre.setPen(QPen(QColor::fromRgba(couleur), traitPoint));
+        peintre.setBrush(plein ? QBrush(QColor::fromRgba(couleur)) : QBrush(Qt::NoBrush));
+        peintre.drawEllipse(disque);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PaveNumerique::PaveNumerique(QWidget *parent) : PaveNumerique(Champs(), parent) {}
+
+PaveNumerique::PaveNumerique(const Champs &champs, QWidget *parent) : QWidget(parent), m_champs(champs)
+{
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+
+    m_points = new PointsDuCode(this);
+    m_points->setObjectName(QStringLiteral("pointsDuCode"));
+    colonne->addWidget(m_points, 0, Qt::AlignHCenter);
+    colonne->addSpacing(18);
+
+    const auto rangee = [colonne](std::initializer_list<QWidget *> touches) {
+        auto *ligne = new QHBoxLayout;
+        ligne->setSpacing(0);
+        ligne->addStretch();
+        for (QWidget *touche : touches)
+            ligne->addWidget(touche);
+        ligne->addStretch();
+        colonne->addLayout(ligne);
+    };
+    for (int chiffre = 0; chiffre <= 9; ++chiffre) {
+        const QChar c(u'0' + chiffre);
+        m_chiffres[chiffre] = new Touche({.inscription = QString(c), .icone = {}, .principale = false, .annonce = {}},
+                                       [this, c] { ajouter(c); }, this);
+        m_chiffres[chiffre]->setObjectName(QStringLiteral("touche") + c);
+    }
+    for (int debut : {1, 4, 7}) {
+        rangee({m_chiffres[debut], m_chiffres[debut + 1], m_chiffres[debut + 2]});
+        colonne->addSpacing(10);
+    }
+    m_effacer = new Touche({.inscription = {},
+                            .icone = QStringLiteral("backspace"),
+                            .principale = false,
+                            .annonce = QStringLiteral("Effacer le dernier chiffre")},
+                           [this] { effacer(); }, this);
+    m_effacer->setObjectName(QStringLiteral("toucheEffacer"));
+    m_valider = new Touche({.inscription = m_champs.libelleValidation,
+                            .icone = {},
+                            .principale = true,
+                            .annonce = QStringLiteral("Valider le code")},
+                           [this] { valider(); }, this);
+    m_valider->setObjectName(QStringLiteral("toucheValider"));
+    rangee({m_effacer, m_chiffres[0], m_valider});
+
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    actualiser();
+}
+
+void PaveNumerique::definir(const Champs &champs)
+{
+    m_champs = champs;
+    actualiser();
+}
+
+bool PaveNumerique::validationPossible() const
+{
+    return m_champs.actif && m_champs.code.size() >= m_champs.longueur;
+}
+
+void PaveNumerique::actualiser()
+{
+    m_points->definir(m_champs.longueur, int(m_champs.code.size()));
+    for (Touche *touche : m_chiffres)
+        touche->definirActive(m_champs.actif);
+    m_effacer->definirActive(m_champs.actif && !m_champs.code.isEmpty());
+    m_valider->definirActive(validationPossible());
+    m_valider->definirInscription(m_champs.libelleValidation);
+}
+
+void PaveNumerique::ajouter(QChar chiffre)
+{
+    if (!m_champs.actif || m_champs.code.size() >= m_champs.longueur)
+        return;
+    // Touch devices give a light selection haptic here; a desktop has none, so none is requested.
+    emit surChangement(m_champs.code + chiffre);
+}
+
+void PaveNumerique::effacer()
+{
+    if (!m_champs.actif || m_champs.code.isEmpty())
+        return;
+    emit surChangement(m_champs.code.chopped(1));
+}
+
+void PaveNumerique::valider()
+{
+    // Same rule as the key's enabled state, checked again so that no other path can validate a
+    // short code.
+    if (validationPossible())
+        emit surValidation();
+}

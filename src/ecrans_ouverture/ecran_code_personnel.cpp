@@ -1,0 +1,110 @@
+#include "ecrans_ouverture/ecran_code_personnel.h"
+
+#include "commun/anneau_progression.h"
+#include "commun/cadre_ouverture.h"
+#include "commun/pave.h"
+#include "ecrans_ouverture/pieces_ecrans.h"
+#include "noyau/ouverture.h"
+#include "noyau/taches.h"
+#include "commun/theme.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int longueurParDefaut = 4;
+
+} // namespace
+
+EcranCodePersonnel::EcranCodePersonnel(Ouverture &ouverture, QWidget *parent)
+    : EcranOuverture(parent), m_ouverture(ouverture)
+{
+    setObjectName(QStringLiteral("ecranCodePersonnel"));
+    m_cadre = std::make_unique<CoquilleRemplacable>(this, construireContenu(), [this] { m_ouverture.revenir(); });
+    rafraichir();
+}
+
+EcranCodePersonnel::~EcranCodePersonnel() = default;
+
+QWidget *EcranCodePersonnel::construireContenu()
+{
+    auto *contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("contenuCodePersonnel"));
+    auto *colonne = new QVBoxLayout(contenu);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    m_bandeau = std::make_unique<EmplacementBandeau>(colonne, 0);
+
+    m_blocAnneau = new QWidget(contenu);
+    auto *blocAnneau = new QVBoxLayout(m_blocAnneau);
+    blocAnneau->setContentsMargins(0, 0, 0, 16);
+    auto *anneau = new AnneauDeProgression(36, 4, QColor::fromRgba(Palette::or_), m_blocAnneau);
+    anneau->setObjectName(QStringLiteral("anneauCodePersonnel"));
+    blocAnneau->addWidget(anneau, 0, Qt::AlignHCenter);
+    m_blocAnneau->hide();
+    colonne->addWidget(m_blocAnneau);
+
+    m_pave = new PaveNumerique(contenu);
+    m_pave->setObjectName(QStringLiteral("paveCodePersonnel"));
+    connect(m_pave, &PaveNumerique::surChangement, this, &EcranCodePersonnel::changer);
+    connect(m_pave, &PaveNumerique::surValidation, this, &EcranCodePersonnel::valider);
+    colonne->addWidget(m_pave);
+    return contenu;
+}
+
+int EcranCodePersonnel::longueur() const
+{
+    const std::optional<std::int64_t> &longueur = m_ouverture.etat().longueurCodePersonnel;
+    if (longueur && *longueur >= 1 && *longueur <= 10)
+        return int(*longueur);
+    return longueurParDefaut;
+}
+
+void EcranCodePersonnel::rafraichir()
+{
+    const EtatOuverture &etat = m_ouverture.etat();
+    m_cadre->poser(etat.membreChoisi ? etat.membreChoisi->prenom : QStringLiteral("Votre code"),
+                   QStringLiteral("Saisissez votre code personnel. Personne ne le voit, pas même le parent : "
+                                  "il se réinitialise, il ne se lit pas."));
+    m_bandeau->poser(etat.erreur, etat.message, {});
+    m_blocAnneau->setVisible(etat.chargement);
+    actualiserPave();
+    ordonnerTabulation();
+}
+
+void EcranCodePersonnel::actualiserPave()
+{
+    // The digits typed stay when the length arrives; the keypad follows it at once.
+    m_pave->definir({.longueur = longueur(),
+                     .code = m_code,
+                     .actif = !m_ouverture.etat().chargement,
+                     .libelleValidation = QStringLiteral("OK")});
+}
+
+void EcranCodePersonnel::changer(const QString &code)
+{
+    m_code = code;
+    actualiserPave();
+}
+
+void EcranCodePersonnel::valider()
+{
+    if (m_code.size() < longueur() || m_ouverture.etat().chargement)
+        return;
+    // The dots empty before the answer, whatever it will be.
+    const QString code = m_code;
+    m_code.clear();
+    actualiserPave();
+    lancerSansAttendre(m_ouverture.validerCodePersonnel(code));
+}
+
+void EcranCodePersonnel::ordonnerTabulation()
+{
+    // The keys in the order they are read on screen, the last row being erase, 0, OK.
+    QList<QWidget *> ordre{m_cadre->boutonRetour()};
+    for (const char *nom : {"touche1", "touche2", "touche3", "touche4", "touche5", "touche6", "touche7",
+                            "touche8", "touche9", "toucheEffacer", "touche0", "toucheValider"})
+        ordre.append(m_pave->findChild<QWidget *>(QLatin1String(nom)));
+    chainerTabulation(ordre);
+}

@@ -1,0 +1,145 @@
+#include "espace_connecte/barre_navigation.h"
+
+#include "commun/theme.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <utility>
+
+namespace {
+
+constexpr QSizeF taillePilule{64, 32};
+constexpr qreal hautPilule = 12;
+constexpr qreal tailleIcone = 24;
+constexpr qreal hautLibelle = hautPilule + 32 + 4;
+constexpr qreal hauteurLibelle = 16;
+
+} // namespace
+
+BoutonDestination::BoutonDestination(DestinationNavigation destination, QWidget *parent)
+    : QAbstractButton(parent), m_destination(std::move(destination))
+{
+    setCheckable(true);
+    setAutoExclusive(false); // the bar's group keeps the one selection
+    setText(m_destination.libelle);
+    setAccessibleName(m_destination.libelle);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover); // repaints the hover layer on enter and leave
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(policeTexte(12, 500));
+}
+
+QSize BoutonDestination::sizeHint() const
+{
+    const int texte = fontMetrics().horizontalAdvance(text()) + 8;
+    return {qMax(int(taillePilule.width()) + 8, texte), BarreDeNavigation::hauteur};
+}
+
+QSize BoutonDestination::minimumSizeHint() const
+{
+    return {int(taillePilule.width()), BarreDeNavigation::hauteur};
+}
+
+void BoutonDestination::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    const bool choisi = isChecked();
+    const QRectF pilule(QPointF((width() - taillePilule.width()) / 2, hautPilule), taillePilule);
+    const qreal rayon = taillePilule.height() / 2;
+
+    peintre.setPen(Qt::NoPen);
+    if (choisi) {
+        peintre.setBrush(avecAlpha(Palette::or_, 0.22));
+        peintre.drawRoundedRect(pilule, rayon, rayon);
+    }
+    if (underMouse() || isDown()) {
+        peintre.setBrush(avecAlpha(Palette::blancCasse, isDown() ? 0.12 : 0.08));
+        peintre.drawRoundedRect(pilule, rayon, rayon);
+    }
+    if (hasFocus()) {
+        peintre.setPen(QPen(avecAlpha(Palette::orClair, 0.8), 1.5));
+        peintre.setBrush(Qt::NoBrush);
+        peintre.drawRoundedRect(pilule.adjusted(-2, -2, 2, 2), rayon + 2, rayon + 2);
+    }
+
+    const QRectF zoneIcone(pilule.center() - QPointF(tailleIcone / 2, tailleIcone / 2),
+                           QSizeF(tailleIcone, tailleIcone));
+    peindreIcone(peintre, zoneIcone);
+
+    peintre.setPen(QColor::fromRgba(choisi ? Palette::blancCasse : Palette::grisBleu));
+    peintre.setFont(font());
+    const QRectF zoneLibelle(0, hautLibelle, width(), hauteurLibelle);
+    peintre.drawText(zoneLibelle, Qt::AlignHCenter | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+}
+
+void BoutonDestination::peindreIcone(QPainter &peintre, const QRectF &zone) const
+{
+    const bool choisi = isChecked();
+    const QColor couleur = QColor::fromRgba(choisi ? Palette::or_ : Palette::grisBleu);
+    const QFont police = policeIcones(tailleIcone);
+    if (choisi || !m_destination.contourTrace) {
+        peintre.setFont(police);
+        peintre.setPen(couleur);
+        peintre.drawText(zone, Qt::AlignCenter, choisi ? m_destination.iconePleine : m_destination.iconeContour);
+        return;
+    }
+    // The glyph's own outline, stroked: holes in the glyph become inner contours, as in the
+    // outlined icons of the same family.
+    QPainterPath chemin;
+    chemin.addText(0, 0, police, m_destination.iconeContour);
+    const QRectF bornes = chemin.boundingRect();
+    chemin.translate(zone.center() - bornes.center());
+    peintre.setPen(QPen(couleur, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    peintre.setBrush(Qt::NoBrush);
+    peintre.drawPath(chemin);
+}
+
+BarreDeNavigation::BarreDeNavigation(const QList<DestinationNavigation> &destinations, QWidget *parent)
+    : QWidget(parent), m_groupe(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("barreNavigation"));
+    setFixedHeight(hauteur);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_groupe->setExclusive(true);
+    auto *rangee = new QHBoxLayout(this);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    rangee->setSpacing(8);
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        auto *bouton = new BoutonDestination(destinations[i], this);
+        bouton->setObjectName(QStringLiteral("destination%1").arg(i));
+        m_groupe->addButton(bouton, int(i));
+        rangee->addWidget(bouton, 1);
+    }
+    selectionner(0);
+    connect(m_groupe, &QButtonGroup::idClicked, this, [this](int index) {
+        if (index != m_choisie) {
+            m_choisie = index;
+            emit choisie(index);
+        }
+    });
+}
+
+int BarreDeNavigation::selection() const
+{
+    return m_choisie;
+}
+
+void BarreDeNavigation::selectionner(int index)
+{
+    if (QAbstractButton *bouton = m_groupe->button(index)) {
+        bouton->setChecked(true);
+        m_choisie = index;
+    }
+}
+
+void BarreDeNavigation::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.fillRect(rect(), QColor::fromRgba(Palette::marine));
+}

@@ -1,0 +1,338 @@
+#include "noyau/ouverture.h"
+
+#include "acces_serveur/api.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString sansEspace = QStringLiteral("Le serveur a répondu sans espace : ouverture impossible.");
+const QString espaceScolaire =
+    QStringLiteral("Cet espace est un espace scolaire : il n’ouvre pas l’espace familial.");
+const QString aucunMembre = QStringLiteral(
+    "Cet espace n’a encore aucun membre rattaché. Ouvrez la page d’accès du site pour en créer un.");
+const QString appareilReconnu = QStringLiteral(
+    "Cet appareil est reconnu : vous n’aurez pas à retaper ce code avant trente jours.");
+
+QList<TypeDeCompte> lireTypes(const QJsonObject &reponse)
+{
+    const QJsonValue page = reponse.value(QStringLiteral("page"));
+    QJsonValue source = page;
+    if (page.isObject()) {
+        const QJsonValue types = page.toObject().value(QStringLiteral("types"));
+        if (!types.isUndefined() && !types.isNull())
+            source = types;
+    }
+    QList<TypeDeCompte> liste;
+    for (const QJsonObject &objet : listeDeCartes(source))
+        liste.append(TypeDeCompte::depuisJson(objet));
+    return liste;
+}
+
+template<typename T>
+const T &ouDefaut(const std::optional<T> &valeur, const T &defaut)
+{
+    return valeur ? *valeur : defaut;
+}
+
+} // namespace
+
+EtatOuverture EtatOuverture::copier(const Changements &c) const
+{
+    EtatOuverture copie = *this;
+    copie.etape = ouDefaut(c.etape, etape);
+    copie.chargement = ouDefaut(c.chargement, chargement);
+    copie.message = c.message.appliquer(message);
+    copie.erreur = c.erreur.appliquer(erreur);
+    copie.types = ouDefaut(c.types, types);
+    copie.espace = c.espace.appliquer(espace);
+    copie.membres = ouDefaut(c.membres, membres);
+    copie.membreChoisi = c.membreChoisi.appliquer(membreChoisi);
+    if (c.codeTypeMembre)
+        copie.codeTypeMembre = c.codeTypeMembre;
+    copie.longueurCodePersonnel = c.longueurCodePersonnel.appliquer(longueurCodePersonnel);
+    copie.failleSecurite = c.failleSecurite.appliquer(failleSecurite);
+    if (c.miseAJour)
+        copie.miseAJour = c.miseAJour;
+    if (c.referenceServie)
+        copie.referenceServie = c.referenceServie;
+    return copie;
+}
+
+EtatOuverture EtatOuverture::initial()
+{
+    return EtatOuverture{};
+}
+
+EtatOuverture EtatOuverture::deconnecte()
+{
+    EtatOuverture etat;
+    etat.etape = EtapeOuverture::codeEspace;
+    return etat;
+}
+
+const QList<TypeDeCompte> &typesDeCompteParDefaut()
+{
+    static const QList<TypeDeCompte> types = [] {
+        const std::pair<const char *, const char *> paires[] = {
+            {"familial", "Famille"},        {"individuel", "Individuel"}, {"universitaire", "Université"},
+            {"associatif", "Association"}, {"scolaire", "École"},
+        };
+        QList<TypeDeCompte> liste;
+        for (const auto &[cle, libelle] : paires)
+            liste.append(TypeDeCompte{.cle = QString::fromUtf8(cle), .libelle = QString::fromUtf8(libelle)});
+        return liste;
+    }();
+    return types;
+}
+
+Ouverture::Ouverture(ClientVelmarin &client, QObject *parent) : QObject(parent), m_client(client) {}
+
+void Ouverture::modifier(EtatOuverture::Changements changements)
+{
+    // A forced update blocks from whatever step the user had reached: an answer that lands after it
+    // (the types, the space, the member's connection) must not carry the window past it. Only a new
+    // start leaves the block.
+    if (m_etat.etape == EtapeOuverture::bloque && changements.etape != EtapeOuverture::verifierVersion)
+        changements.etape.reset();
+    m_etat = m_etat.copier(changements);
+}
+
+void Ouverture::notifier()
+{
+    emit change();
+}
+
+QCoro::Task<> Ouverture::demarrer()
+{
+    QPointer<Ouverture> garde(this);
+    m_typesDejaDemandes = false;
+    modifier({.etape = EtapeOuverture::verifierVersion, .chargement = true, .message = std::nullopt,
+              .erreur = std::nullopt});
+    notifier();
+
+    co_await m_client.entrepot().charger();
+    if (!garde)
+        co_return;
+
+    std::optional<QJsonObject> reponse;
+    std::optional<QString> echec;
+    try {
+        reponse = co_await m_client.version();
+    } catch (const ErreurApi &e) {
+        echec = e.message();
+    }
+    if (!garde)
+        co_return;
+
+    if (reponse) {
+        const DecisionMiseAJour decision = deciderMiseAJour(*reponse);
+        const QJsonValue valeurReference = reponse->value(QStringLiteral("reference"));
+        const std::optional<QString> reference =
+            valeurReference.isString() ? std::optional(valeurReference.toString()) : std::nullopt;
+        m_client.entrepot().reprise.referenceVue = reference;
+        co_await m_client.entrepot().enregistrer();
+        if (!garde)
+            co_return;
+        if (decision.verdict == VerdictMiseAJour::imposer) {
+            modifier({.etape = EtapeOuverture::bloque, .chargement = false,
+                      .failleSecurite = decision.faillePermettrait ? decision.faillePermettrait : decision.motif,
+                      .miseAJour = decision, .referenceServie = reference});
+            notifier();
+            co_return;
+        }
+        modifier({.miseAJour = decision, .referenceServie = reference});
+    } else {
+        modifier({.message = *echec});
+    }
+
+    // Once the user went on without waiting, a late answer must not throw them back to the
+    // space code screen by reloading the types.
+    if (m_etat.etape != EtapeOuverture::verifierVersion || m_typesDejaDemandes)
+        co_return;
+    co_await chargerTypes();
+}
+
+QCoro::Task<> Ouverture::chargerTypes()
+{
+    QPointer<Ouverture> garde(this);
+    m_typesDejaDemandes = true;
+    modifier({.chargement = true, .erreur = std::nullopt});
+    notifier();
+
+    std::optional<QList<TypeDeCompte>> types;
+    std::optional<QString> echec;
+    try {
+        types = lireTypes(co_await m_client.typesDeCompte());
+    } catch (const ErreurApi &e) {
+        echec = e.message();
+    }
+    if (!garde)
+        co_return;
+
+    if (types) {
+        modifier({.etape = EtapeOuverture::codeEspace, .chargement = false,
+                  .types = types->isEmpty() ? typesDeCompteParDefaut() : *types});
+    } else {
+        modifier({.etape = EtapeOuverture::codeEspace, .chargement = false, .erreur = *echec,
+                  .types = typesDeCompteParDefaut()});
+    }
+    notifier();
+}
+
+QCoro::Task<> Ouverture::continuerSansVerifier()
+{
+    if (m_etat.etape != EtapeOuverture::verifierVersion)
+        co_return;
+    co_await chargerTypes();
+}
+
+QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouvenir, QString typeCompte)
+{
+    QPointer<Ouverture> garde(this);
+    modifier({.chargement = true, .message = std::nullopt, .erreur = std::nullopt});
+    notifier();
+
+    std::optional<OuvertureEspace> ouverture;
+    std::optional<QString> echec;
+    try {
+        const QJsonObject reponse = co_await m_client.ouvrirEspace(codeEspace, seSouvenir, typeCompte);
+        ouverture = OuvertureEspace::depuisJson(reponse);
+        if (!ouverture)
+            echec = sansEspace;
+    } catch (const ErreurApi &e) {
+        echec = e.message();
+    }
+    if (!garde)
+        co_return;
+
+    if (!echec && !ouverture->espace.ouvreLApplicationFamiliale())
+        echec = espaceScolaire;
+    if (echec) {
+        modifier({.chargement = false, .erreur = *echec});
+        notifier();
+        co_return;
+    }
+
+    Reprise &reprise = m_client.entrepot().reprise;
+    reprise.typeCompte = typeCompte;
+    reprise.libelleEspace = ouverture->espace.libelle;
+    co_await m_client.entrepot().enregistrer();
+    if (!garde)
+        co_return;
+
+    if (ouverture->membres.isEmpty()) {
+        modifier({.chargement = false, .erreur = aucunMembre});
+    } else {
+        modifier({.etape = EtapeOuverture::choixMembre, .chargement = false,
+                  .message = ouverture->appareilMemorise ? Effacable<QString>(appareilReconnu)
+                                                         : Effacable<QString>(std::nullopt),
+                  .espace = ouverture->espace, .membres = ouverture->membres});
+    }
+    notifier();
+}
+
+QCoro::Task<> Ouverture::choisirMembre(Membre membre)
+{
+    QPointer<Ouverture> garde(this);
+    modifier({.etape = EtapeOuverture::codePersonnel, .chargement = false, .message = std::nullopt,
+              .erreur = std::nullopt, .membreChoisi = membre, .longueurCodePersonnel = std::nullopt});
+    notifier();
+
+    QJsonObject reponse;
+    try {
+        reponse = co_await m_client.typeCodeMembre(membre.id);
+    } catch (const ErreurApi &) {
+        co_return; // the screen keeps its default length
+    }
+    if (!garde)
+        co_return;
+    // A late answer about a member the user has since left must not land on another one.
+    if (m_etat.etape != EtapeOuverture::codePersonnel || !m_etat.membreChoisi ||
+        m_etat.membreChoisi->id != membre.id)
+        co_return;
+
+    const QJsonValue longueur = reponse.value(QStringLiteral("longueur"));
+    const std::optional<std::int64_t> lue =
+        (longueur.isUndefined() || longueur.isNull()) ? std::nullopt : std::optional(entier(longueur));
+    const std::optional<QString> genre = texte(reponse.value(QStringLiteral("code_type")));
+    modifier({.codeTypeMembre = genre ? *genre : membre.codeType, .longueurCodePersonnel = lue});
+    notifier();
+}
+
+QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
+{
+    if (!m_etat.membreChoisi)
+        co_return;
+    QPointer<Ouverture> garde(this);
+    const Membre membre = *m_etat.membreChoisi;
+    modifier({.chargement = true, .erreur = std::nullopt});
+    notifier();
+
+    std::optional<QString> echec;
+    try {
+        co_await m_client.connecterMembre(code, membre.id);
+    } catch (const ErreurApi &e) {
+        echec = e.message();
+    }
+    if (!garde)
+        co_return;
+
+    if (echec) {
+        modifier({.chargement = false, .erreur = *echec});
+    } else {
+        Reprise &reprise = m_client.entrepot().reprise;
+        reprise.dernierMembreId = membre.id;
+        reprise.dernierMembrePrenom = membre.prenom;
+        co_await m_client.entrepot().enregistrer();
+        if (!garde)
+            co_return;
+        modifier({.etape = EtapeOuverture::ouvert, .chargement = false, .message = std::nullopt});
+    }
+    notifier();
+}
+
+void Ouverture::revenir()
+{
+    switch (m_etat.etape) {
+    case EtapeOuverture::codePersonnel:
+        modifier({.etape = EtapeOuverture::choixMembre, .message = std::nullopt, .erreur = std::nullopt,
+                  .membreChoisi = std::nullopt});
+        break;
+    case EtapeOuverture::choixMembre:
+        modifier({.etape = EtapeOuverture::codeEspace, .message = std::nullopt, .erreur = std::nullopt,
+                  .espace = std::nullopt, .membres = QList<Membre>{}});
+        break;
+    default:
+        return;
+    }
+    notifier();
+}
+
+QCoro::Task<std::optional<QString>> Ouverture::seDeconnecter()
+{
+    QPointer<Ouverture> garde(this);
+    modifier({.chargement = true, .erreur = std::nullopt});
+    notifier();
+
+    std::optional<QString> avis;
+    try {
+        co_await m_client.deconnecter();
+    } catch (const ErreurApi &e) {
+        avis = QStringLiteral("La session n’a pas pu être fermée sur le serveur (") + e.message() +
+                QStringLiteral("). Elle expirera d’elle-même.");
+    }
+    if (!garde)
+        co_return avis;
+    co_await m_client.entrepot().vider();
+    if (!garde)
+        co_return avis;
+    // Logging out forgets the session, not a forced update that arrived meanwhile.
+    const EtatOuverture avant = m_etat;
+    m_etat = EtatOuverture::deconnecte();
+    if (avant.etape == EtapeOuverture::bloque)
+        m_etat = m_etat.copier({.etape = EtapeOuverture::bloque, .failleSecurite = avant.failleSecurite,
+                                .miseAJour = avant.miseAJour, .referenceServie = avant.referenceServie});
+    notifier();
+    co_return avis;
+}

@@ -1,0 +1,718 @@
+#include "acces_serveur/entrepot.h"
+
+#include <QCoro/QCoroTask>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace std::chrono;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QUrl adresse(QStringLiteral("https://app.velmarin.test/api/acces/espace"));
+const QString hote = QStringLiteral("app.velmarin.test");
+
+QList<QByteArray> octets(const QStringList &entetes)
+{
+    QList<QByteArray> liste;
+    for (const QString &entete : entetes)
+        liste.append(entete.toUtf8());
+    return liste;
+}
+
+// "nom=valeur|domaine|chemin|S or -|expiry": one line per cookie, so a whole jar compares in one QCOMPARE.
+QString decrire(const Temoin &t)
+{
+    return QStringList{t.nom + u'=' + t.valeur, t.domaine, t.chemin, t.securise ? u"S"_s : u"-"_s,
+                       ecrireIso8601(t.expireLe)}
+        .join(u'|');
+}
+
+QStringList decrire(const QList<Temoin> &temoins)
+{
+    QStringList lignes;
+    for (const Temoin &t : temoins)
+        lignes.append(decrire(t));
+    return lignes;
+}
+
+QString decrire(const Reprise &r)
+{
+    QStringList champs;
+    for (const auto &champ : {r.typeCompte, r.libelleEspace, r.dernierMembreId, r.dernierMembrePrenom, r.referenceVue})
+        champs.append(champ ? u'«' + *champ + u'»' : u"∅"_s);
+    return champs.join(u'|');
+}
+
+void ecrireFichier(const QString &chemin, const QByteArray &contenu)
+{
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(fichier.write(contenu), contenu.size());
+}
+
+QByteArray lireFichier(const QString &chemin)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
+}
+
+QByteArray temoinJson(const char *nom, const char *valeur, const char *domaine, const char *chemin, bool securise,
+                      const char *expire = "2099-01-02T03:04:05.000Z")
+{
+    return QByteArray("{\"nom\":\"") + nom + "\",\"valeur\":\"" + valeur + "\",\"expire_le\":\"" + expire
+        + "\",\"domaine\":\"" + domaine + "\",\"chemin\":\"" + chemin + "\",\"securise\":"
+        + (securise ? "true" : "false") + '}';
+}
+
+// Environment variables set for one test and put back afterwards, whatever the test's outcome.
+class Environnement
+{
+public:
+    void poser(const char *nom, const QString &valeur)
+    {
+        garder(nom);
+        qputenv(nom, valeur.toLocal8Bit());
+    }
+    void retirer(const char *nom)
+    {
+        garder(nom);
+        qunsetenv(nom);
+    }
+    void restaurer()
+    {
+        for (auto it = m_anciennes.cbegin(); it != m_anciennes.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+        m_anciennes.clear();
+    }
+
+private:
+    void garder(const char *nom)
+    {
+        if (!m_anciennes.contains(nom))
+            m_anciennes.insert(nom, qEnvironmentVariableIsSet(nom) ? std::optional(qgetenv(nom)) : std::nullopt);
+    }
+    QHash<QByteArray, std::optional<QByteArray>> m_anciennes;
+};
+
+} // namespace
+
+class TestEntrepot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void ranger_data();
+    void ranger();
+    void rangerNomEnDouble();
+    void enTeteCookie_data();
+    void enTeteCookie();
+    void enTeteCookieExpire();
+
+    void temoinDepuisJson_data();
+    void temoinDepuisJson();
+    void repriseDepuisJson_data();
+    void repriseDepuisJson();
+    void formatOctetPourOctet();
+    void allerRetour();
+    void derniereSauvegardeGagne();
+    void fichiersAbimes_data();
+    void fichiersAbimes();
+    void abimeApresRanger_data();
+    void abimeApresRanger();
+    void chargerUneSeuleFois();
+    void permissionsProprietaire_data();
+    void permissionsProprietaire();
+    void enregistrerImpossible_data();
+    void enregistrerImpossible();
+    void vider();
+
+    void candidats_data();
+    void candidats();
+    void repertoireChoisi_data();
+    void repertoireChoisi();
+
+private:
+    Environnement m_env;
+    QString m_courantInitial = QDir::currentPath();
+};
+
+void TestEntrepot::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestEntrepot::cleanup()
+{
+    m_env.restaurer();
+    QDir::setCurrent(m_courantInitial);
+}
+
+void TestEntrepot::ranger_data()
+{
+    QTest::addColumn<QStringList>("avant");
+    QTest::addColumn<QStringList>("entetes");
+    QTest::addColumn<QStringList>("attendu"); // expiry "+N": N seconds after the call
+    QTest::addColumn<bool>("enregistre");
+
+    const QStringList sid{u"sid=ancien; Max-Age=600"_s};
+    const QStringList sidAvant{u"sid=ancien|app.velmarin.test|/|-|+600"_s};
+    QTest::newRow("session d’une heure") << QStringList() << QStringList{u"sid=abc; Max-Age=3600; Path=/; HttpOnly"_s}
+                                         << QStringList{u"sid=abc|app.velmarin.test|/|-|+3600"_s} << true;
+    QTest::newRow("égal dans la valeur") << QStringList() << QStringList{u"a=b=c; Max-Age=60"_s}
+                                         << QStringList{u"a=b=c|app.velmarin.test|/|-|+60"_s} << true;
+    QTest::newRow("nom vide") << QStringList() << QStringList{u"=x; Max-Age=60"_s} << QStringList() << false;
+    QTest::newRow("sans égal") << QStringList() << QStringList{u"flag; Max-Age=60"_s} << QStringList() << false;
+    QTest::newRow("sans expiration, rien") << sid << QStringList{u"sid=abc"_s} << sidAvant << false;
+    QTest::newRow("valeur vide gardée") << QStringList() << QStringList{u"sid=; Max-Age=60"_s}
+                                        << QStringList{u"sid=|app.velmarin.test|/|-|+60"_s} << true;
+    QTest::newRow("Max-Age=0 retire") << sid << QStringList{u"sid=abc; Max-Age=0"_s} << QStringList() << true;
+    QTest::newRow("Max-Age=0, rien à retirer") << QStringList() << QStringList{u"sid=abc; Max-Age=0"_s}
+                                               << QStringList() << false;
+    QTest::newRow("vide, Expires illisible") << sid << QStringList{u"sid=; Expires=jamais"_s} << QStringList() << true;
+    QTest::newRow("Expires illisible annule Max-Age")
+        << sid << QStringList{u"sid=abc; Max-Age=3600; Expires=jamais"_s} << sidAvant << false;
+    QTest::newRow("Max-Age après Expires illisible") << QStringList() << QStringList{u"sid=abc; Expires=jamais; Max-Age=3600"_s}
+                                                     << QStringList{u"sid=abc|app.velmarin.test|/|-|+3600"_s} << true;
+    QTest::newRow("Max-Age décimal ignoré") << QStringList() << QStringList{u"sid=abc; Max-Age=120; Max-Age=1.5"_s}
+                                            << QStringList{u"sid=abc|app.velmarin.test|/|-|+120"_s} << true;
+    QTest::newRow("Max-Age texte ignoré") << QStringList() << QStringList{u"sid=abc; Max-Age=120; max-age=abc"_s}
+                                          << QStringList{u"sid=abc|app.velmarin.test|/|-|+120"_s} << true;
+    QTest::newRow("Max-Age signé") << QStringList() << QStringList{u"sid=abc; MAX-AGE=+120"_s}
+                                   << QStringList{u"sid=abc|app.velmarin.test|/|-|+120"_s} << true;
+    QTest::newRow("Max-Age démesuré borné") << QStringList() << QStringList{u"sid=abc; Max-Age=999999999999999999999999"_s}
+                                            << QStringList{u"sid=abc|app.velmarin.test|/|-|9999-12-31T23:59:59.999999Z"_s} << true;
+    QTest::newRow("Max-Age très négatif retire") << sid << QStringList{u"sid=abc; Max-Age=-999999999999999999999"_s}
+                                                 << QStringList() << true;
+    QTest::newRow("Expires HTTP") << QStringList() << QStringList{u"sid=abc; expires=Wed, 21 Oct 2099 07:28:00 GMT"_s}
+                                  << QStringList{u"sid=abc|app.velmarin.test|/|-|2099-10-21T07:28:00.000Z"_s} << true;
+    QTest::newRow("Expires ISO") << QStringList() << QStringList{u"sid=abc; EXPIRES = x; Expires=2099-10-21T09:28:00+02:00"_s}
+                                 << QStringList{u"sid=abc|app.velmarin.test|/|-|2099-10-21T07:28:00.000Z"_s} << true;
+    QTest::newRow("Expires passé retire") << sid << QStringList{u"sid=abc; Expires=Thu, 01 Jan 1970 00:00:00 GMT"_s}
+                                          << QStringList() << true;
+    QTest::newRow("autre domaine") << QStringList() << QStringList{u"sid=abc; Max-Age=3600; Domain=.other.example"_s}
+                                   << QStringList() << false;
+    QTest::newRow("domaine parent") << QStringList() << QStringList{u"sid=abc; Max-Age=3600; Domain=.velmarin.test"_s}
+                                    << QStringList{u"sid=abc|.velmarin.test|/|-|+3600"_s} << true;
+    QTest::newRow("suffixe sans point") << QStringList() << QStringList{u"sid=abc; Max-Age=3600; Domain=marin.test"_s}
+                                        << QStringList() << false;
+    QTest::newRow("casse du domaine") << QStringList() << QStringList{u"sid=abc; Max-Age=3600; Domain=APP.velmarin.test"_s}
+                                      << QStringList() << false;
+    QTest::newRow("domaine vide") << QStringList() << QStringList{u"sid=abc; Max-Age=3600; Domain=."_s}
+                                  << QStringList() << false;
+    QTest::newRow("sécurisé, chemin vide") << QStringList() << QStringList{u"sid=abc; Max-Age=60; secure; Path="_s}
+                                           << QStringList{u"sid=abc|app.velmarin.test|/|S|+60"_s} << true;
+    QTest::newRow("remplacé à sa place")
+        << QStringList{u"a=1; Max-Age=60"_s, u"sid=ancien; Max-Age=600"_s, u"b=2; Max-Age=60"_s}
+        << QStringList{u"sid=1; Max-Age=60; Path=/x"_s, u"sid=2; Max-Age=90; Path=/y"_s}
+        << QStringList{u"a=1|app.velmarin.test|/|-|+60"_s, u"sid=2|app.velmarin.test|/y|-|+90"_s, u"b=2|app.velmarin.test|/|-|+60"_s} << true;
+}
+
+void TestEntrepot::ranger()
+{
+    QFETCH(QStringList, avant);
+    QFETCH(QStringList, entetes);
+    QFETCH(QStringList, attendu);
+    QFETCH(bool, enregistre);
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    const Instant debut = maintenant();
+    entrepot.ranger(adresse, octets(avant), hote);
+    QFile::remove(entrepot.fichier());
+    entrepot.ranger(adresse, octets(entetes), hote);
+    const Instant fin = maintenant();
+
+    QStringList obtenu = decrire(entrepot.temoins());
+    QCOMPARE(obtenu.size(), attendu.size());
+    for (qsizetype i = 0; i < obtenu.size(); ++i) {
+        const QString expiration = attendu[i].section(u'|', 4);
+        if (expiration.startsWith(u'+')) {
+            const seconds duree{expiration.toLongLong()};
+            QVERIFY2(entrepot.temoins()[i].expireLe >= debut + duree && entrepot.temoins()[i].expireLe <= fin + duree,
+                     qPrintable(obtenu[i]));
+            obtenu[i] = obtenu[i].section(u'|', 0, 3) + u'|' + expiration;
+        }
+    }
+    QCOMPARE(obtenu, attendu);
+    QCOMPARE(QFile::exists(entrepot.fichier()), enregistre);
+    if (enregistre) {
+        // The file holds the jar as it is now; a cookie with an empty value is refused when read back.
+        Entrepot relu(dossier.path());
+        QCoro::waitFor(relu.charger());
+        QStringList gardes = decrire(entrepot.temoins());
+        gardes.removeIf([](const QString &ligne) { return ligne.section(u'|', 0, 0).endsWith(u'='); });
+        QCOMPARE(decrire(relu.temoins()), gardes);
+    }
+}
+
+// A file may hold a name twice: the first is replaced at its place, and a removal takes every one.
+void TestEntrepot::rangerNomEnDouble()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    ecrireFichier(entrepot.fichier(),
+                  "{\"temoins\":[" + temoinJson("sid", "1", "app.velmarin.test", "/a", false) + ','
+                      + temoinJson("x", "0", "app.velmarin.test", "/", false) + ','
+                      + temoinJson("sid", "2", "app.velmarin.test", "/b", false) + "]}");
+    QCoro::waitFor(entrepot.charger());
+    entrepot.ranger(adresse, {"sid=3; Expires=2099-01-02T03:04:05Z"}, hote);
+    QCOMPARE(decrire(entrepot.temoins()),
+             (QStringList{u"sid=3|app.velmarin.test|/|-|2099-01-02T03:04:05.000Z"_s,
+                          u"x=0|app.velmarin.test|/|-|2099-01-02T03:04:05.000Z"_s,
+                          u"sid=2|app.velmarin.test|/b|-|2099-01-02T03:04:05.000Z"_s}));
+    entrepot.ranger(adresse, {"sid=; Max-Age=0"}, hote);
+    QCOMPARE(decrire(entrepot.temoins()), QStringList{u"x=0|app.velmarin.test|/|-|2099-01-02T03:04:05.000Z"_s});
+}
+
+void TestEntrepot::enTeteCookie_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("securise");
+    QTest::addColumn<QString>("attendu"); // empty: no header
+
+    QTest::newRow("https, tout") << "https://app.velmarin.test/api/etat" << true << "d=4; a=1; c=3; b=2";
+    QTest::newRow("http, sans le sécurisé") << "http://app.velmarin.test/api/etat" << false << "d=4; a=1; b=2";
+    QTest::newRow("hors du chemin /api") << "https://app.velmarin.test/version" << true << "d=4; a=1; c=3";
+    QTest::newRow("préfixe brut /apirest") << "https://app.velmarin.test/apirest" << true << "d=4; a=1; c=3; b=2";
+    QTest::newRow("chemin vide") << "https://app.velmarin.test" << true << "d=4; a=1; c=3";
+    QTest::newRow("domaine parent seul") << "https://velmarin.test/api/etat" << true << "d=4";
+    QTest::newRow("sous-domaine") << "https://x.app.velmarin.test/api" << true << "d=4; a=1; c=3; b=2";
+    QTest::newRow("suffixe sans point") << "https://evilvelmarin.test/" << true << "";
+    QTest::newRow("autre hôte") << "https://autre.exemple/" << true << "f=6";
+}
+
+// The jar comes from a file in a deliberate order, which the header keeps.
+void TestEntrepot::enTeteCookie()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, securise);
+    QFETCH(QString, attendu);
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    ecrireFichier(entrepot.fichier(),
+                  "{\"temoins\":[" + temoinJson("d", "4", ".velmarin.test", "/", false) + ','
+                      + temoinJson("a", "1", "app.velmarin.test", "/", false) + ','
+                      + temoinJson("c", "3", "app.velmarin.test", "/", true) + ','
+                      + temoinJson("b", "2", "app.velmarin.test", "/api", false) + ','
+                      + R"({"nom":"e","valeur":"5","expire_le":"2099-01-02T03:04:05Z","chemin":"/","securise":false})" + ','
+                      + temoinJson("f", "6", "autre.exemple", "/", false) + "]}");
+    QCoro::waitFor(entrepot.charger());
+    QCOMPARE(entrepot.temoins().size(), 6); // "e" has no domain: kept, never sent
+    QCOMPARE(entrepot.enTeteCookie(QUrl(url), securise).value_or(QString()), attendu);
+}
+
+// An expired cookie stays in the jar until the next load but is no longer sent.
+void TestEntrepot::enTeteCookieExpire()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    const QString bientot = ecrireIso8601(maintenant() + milliseconds(300));
+    ecrireFichier(entrepot.fichier(), "{\"temoins\":[" + temoinJson("sid", "abc", "app.velmarin.test", "/", true,
+                                                                    bientot.toLatin1().constData()) + "]}");
+    QCoro::waitFor(entrepot.charger());
+    QCOMPARE(entrepot.enTeteCookie(adresse, true), std::optional(u"sid=abc"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!entrepot.enTeteCookie(adresse, true), 5000);
+    QCOMPARE(entrepot.temoins().size(), 1);
+    QVERIFY(!entrepot.temoins().first().vivant());
+}
+
+void TestEntrepot::temoinDepuisJson_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("attendu"); // empty: no cookie
+
+    const QByteArray expire = R"("expire_le":"2099-01-02T03:04:05Z")";
+    QTest::newRow("complet") << temoinJson("sid", "abc", "app", "/api", false) << "sid=abc|app|/api|-|2099-01-02T03:04:05.000Z";
+    QTest::newRow("sans securise : sécurisé") << R"({"nom":"s","valeur":"v",)" + expire + R"(,"domaine":"d","chemin":"/"})"
+                                              << "s=v|d|/|S|2099-01-02T03:04:05.000Z";
+    QTest::newRow("securise texte") << R"({"nom":"s","valeur":"v",)" + expire + R"(,"securise":"false"})"
+                                    << "s=v||/|S|2099-01-02T03:04:05.000Z";
+    QTest::newRow("securise 0") << R"({"nom":"s","valeur":"v",)" + expire + R"(,"securise":0})"
+                                << "s=v||/|S|2099-01-02T03:04:05.000Z";
+    QTest::newRow("chemin null") << R"({"nom":"s","valeur":"v",)" + expire + R"(,"chemin":null,"securise":false})"
+                                 << "s=v||/|-|2099-01-02T03:04:05.000Z";
+    QTest::newRow("chemin vide gardé") << R"({"nom":"s","valeur":"v",)" + expire + R"(,"chemin":"","securise":false})"
+                                       << "s=v|||-|2099-01-02T03:04:05.000Z";
+    QTest::newRow("nombres et espaces") << R"({"nom":12,"valeur":" a b ",)" + expire + R"(,"domaine":1.5,"securise":false})"
+                                        << "12= a b |1.5|/|-|2099-01-02T03:04:05.000Z";
+    QTest::newRow("date avec décalage") << QByteArray(R"({"nom":"s","valeur":"v","expire_le":"2099-01-02T05:04:05.5+02:00"})")
+                                        << "s=v||/|S|2099-01-02T03:04:05.500Z";
+    QTest::newRow("valeur vide") << R"({"nom":"s","valeur":"",)" + expire + '}' << "";
+    QTest::newRow("nom absent") << R"({"valeur":"v",)" + expire + '}' << "";
+    QTest::newRow("nom null") << R"({"nom":null,"valeur":"v",)" + expire + '}' << "";
+    QTest::newRow("date absente") << QByteArray(R"({"nom":"s","valeur":"v"})") << "";
+    QTest::newRow("date illisible") << QByteArray(R"({"nom":"s","valeur":"v","expire_le":"demain"})") << "";
+    QTest::newRow("date HTTP refusée") << QByteArray(R"({"nom":"s","valeur":"v","expire_le":"Wed, 21 Oct 2099 07:28:00 GMT"})")
+                                       << "";
+}
+
+void TestEntrepot::temoinDepuisJson()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, attendu);
+    const std::optional<Temoin> temoin = Temoin::depuisJson(QJsonDocument::fromJson(json).object());
+    QCOMPARE(temoin ? decrire(*temoin) : QString(), attendu);
+}
+
+void TestEntrepot::repriseDepuisJson_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("attendu");
+
+    QTest::newRow("complète")
+        << QByteArray(R"({"type_compte":"famille","libelle_espace":"Les Martin","dernier_membre_id":"m7","dernier_membre_prenom":"Zoé","reference_vue":"r1"})")
+        << "«famille»|«Les Martin»|«m7»|«Zoé»|«r1»";
+    QTest::newRow("vide") << QByteArray("{}") << "∅|∅|∅|∅|∅";
+    QTest::newRow("formes texte")
+        << QByteArray(R"({"type_compte":12,"libelle_espace":true,"dernier_membre_id":2.5,"dernier_membre_prenom":[1,"a"],"reference_vue":{"b":null}})")
+        << R"(«12»|«true»|«2.5»|«[1,"a"]»|«{"b":null}»)";
+    QTest::newRow("espaces et vides")
+        << QByteArray(R"({"type_compte":"  famille ","libelle_espace":"   ","dernier_membre_id":"","dernier_membre_prenom":null,"reference_vue":"\tr\n"})")
+        << "«famille»|∅|∅|∅|«r»";
+}
+
+void TestEntrepot::repriseDepuisJson()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, attendu);
+    const Reprise reprise = Reprise::depuisJson(QJsonDocument::fromJson(json).object());
+    QCOMPARE(decrire(reprise), attendu);
+    // Written back, an absent field is an explicit null and a present one reads back the same.
+    const QJsonObject ecrit = reprise.versJson();
+    QCOMPARE(ecrit.size(), 5);
+    QCOMPARE(ecrit.value(u"libelle_espace"_s).isNull(), !reprise.libelleEspace.has_value());
+    QCOMPARE(Reprise::depuisJson(ecrit), reprise);
+}
+
+// The file's exact bytes: member order, compact form, escapes, both fraction lengths, nulls.
+void TestEntrepot::formatOctetPourOctet()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    ecrireFichier(entrepot.fichier(), QByteArray(R"({"reprise":{"libelle_espace":"Les Martin","type_compte":"famille"},)")
+                                          + R"("temoins":[{"securise":1,"chemin":"/api","domaine":".velmarin.test",)"
+                                          + R"("expire_le":"2099-05-04T11:08:07.123+02:00","valeur":"a\"b\\c","nom":"sid"},)"
+                                          + R"({"nom":"pref","valeur":"é\u00e9/","expire_le":"20990504T090807,1234564Z",)"
+                                          + R"("domaine":"app.velmarin.test","securise":false}]})");
+    QCoro::waitFor(entrepot.charger());
+    entrepot.reprise.dernierMembrePrenom = u"Zoé"_s;
+    QCoro::waitFor(entrepot.enregistrer());
+    QCOMPARE(lireFichier(entrepot.fichier()),
+             QByteArray(R"({"temoins":[{"nom":"sid","valeur":"a\"b\\c","expire_le":"2099-05-04T09:08:07.123Z",)"
+                        R"("domaine":".velmarin.test","chemin":"/api","securise":true},)"
+                        R"({"nom":"pref","valeur":"éé/","expire_le":"2099-05-04T09:08:07.123456Z",)"
+                        R"("domaine":"app.velmarin.test","chemin":"/","securise":false}],)"
+                        R"("reprise":{"type_compte":"famille","libelle_espace":"Les Martin","dernier_membre_id":null,)"
+                        R"("dernier_membre_prenom":"Zoé","reference_vue":null}})"));
+}
+
+// What one Entrepot saves, another loads back whole.
+void TestEntrepot::allerRetour()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    entrepot.ranger(adresse,
+                    {"sid=abc; Max-Age=3600; Secure; HttpOnly", "pref=clair; Max-Age=60; Path=/api",
+                     "parent=1; Domain=.velmarin.test; Expires=Wed, 21 Oct 2099 07:28:00 GMT"},
+                    hote);
+    entrepot.reprise = Reprise{.typeCompte = u"famille"_s, .libelleEspace = u"Les « Martin »"_s,
+                               .dernierMembreId = u"42"_s, .dernierMembrePrenom = std::nullopt,
+                               .referenceVue = u"r-5.0.9"_s};
+    QCoro::waitFor(entrepot.enregistrer());
+
+    Entrepot relu(dossier.path());
+    QVERIFY(!relu.charge());
+    QCoro::waitFor(relu.charger());
+    QVERIFY(relu.charge());
+    QCOMPARE(relu.fichier(), entrepot.fichier());
+    QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
+    QCOMPARE(relu.reprise, entrepot.reprise);
+}
+
+// Saves started one after the other without waiting: the file holds the last snapshot.
+void TestEntrepot::derniereSauvegardeGagne()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    entrepot.reprise.typeCompte = u"premier"_s;
+    QCoro::Task<> premiere = entrepot.enregistrer();
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    entrepot.reprise.typeCompte = u"dernier"_s;
+    QCoro::Task<> derniere = entrepot.enregistrer();
+    QCoro::waitFor(premiere);
+    QCoro::waitFor(derniere);
+
+    Entrepot relu(dossier.path());
+    QCoro::waitFor(relu.charger());
+    QCOMPARE(relu.reprise.typeCompte, std::optional(u"dernier"_s));
+    QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
+}
+
+void TestEntrepot::fichiersAbimes_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+
+    const QByteArray sain = "{\"temoins\":[" + temoinJson("sid", "abc", "app.velmarin.test", "/", false)
+        + R"(],"reprise":{"type_compte":"famille"}})";
+    QTest::newRow("JSON invalide") << QByteArray(R"({"temoins":[},"reprise":{"type_compte":"famille"}})");
+    QTest::newRow("tronqué") << sain.left(sain.size() - 3);
+    QTest::newRow("vide") << QByteArray();
+    QTest::newRow("tableau [1,2]") << QByteArray("[1,2]");
+    QTest::newRow("texte JSON") << QByteArray(R"("temoins")");
+    QTest::newRow("octet non UTF-8") << sain.left(sain.size() - 10) + "fam\xffille\"}}";
+    QTest::newRow("UTF-8 trop long") << sain.left(sain.size() - 10) + "fam\xc0\xafille\"}}";
+    QTest::newRow("UTF-8 coupé en fin") << sain + "\xc3";
+    QTest::newRow("membres mal typés") << QByteArray(R"({"temoins":{"nom":"sid"},"reprise":"famille"})");
+    QTest::newRow("témoins refusés")
+        << "{\"temoins\":[1,\"x\",null,[],"
+               + temoinJson("", "v", "app.velmarin.test", "/", false) + ','
+               + temoinJson("vide", "", "app.velmarin.test", "/", false) + ','
+               + temoinJson("expire", "v", "app.velmarin.test", "/", false, "2001-01-01T00:00:00.000Z") + ','
+               + temoinJson("illisible", "v", "app.velmarin.test", "/", false, "demain") + ','
+               + R"({"nom":"sansdate","valeur":"v"})" + "],\"reprise\":[\"famille\"]}";
+    QTest::newRow("démesuré") << sain.left(sain.size() - 1) + QByteArray(5 * 1024 * 1024, ' ') + '}';
+}
+
+// A damaged file is no failure: it loads as empty and stays as it is until the next save.
+void TestEntrepot::fichiersAbimes()
+{
+    QFETCH(QByteArray, contenu);
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    ecrireFichier(entrepot.fichier(), contenu);
+    QCoro::waitFor(entrepot.charger());
+    QVERIFY(entrepot.charge());
+    QCOMPARE(decrire(entrepot.temoins()), QStringList());
+    QCOMPARE(entrepot.reprise, Reprise());
+    QCOMPARE(lireFichier(entrepot.fichier()), contenu);
+}
+
+void TestEntrepot::abimeApresRanger_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<bool>("garde");
+
+    QTest::newRow("JSON invalide : tout est oublié") << QByteArray("{") << false;
+    QTest::newRow("non UTF-8 : tout est oublié") << QByteArray("{\"x\":\"\xff\"}") << false;
+    QTest::newRow("JSON qui n’est pas un objet : rien ne change") << QByteArray("[1,2]") << true;
+}
+
+// A load that fails outright forgets what came before it; valid JSON of the wrong shape changes nothing.
+void TestEntrepot::abimeApresRanger()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(bool, garde);
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    entrepot.reprise.typeCompte = u"famille"_s;
+    ecrireFichier(entrepot.fichier(), contenu);
+    QCoro::waitFor(entrepot.charger());
+    QCOMPARE(entrepot.temoins().size(), garde ? 1 : 0);
+    QCOMPARE(entrepot.reprise.typeCompte.has_value(), garde);
+}
+
+void TestEntrepot::chargerUneSeuleFois()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    ecrireFichier(entrepot.fichier(), "{\"temoins\":[" + temoinJson("sid", "abc", "app.velmarin.test", "/", false) + "]}");
+    QCoro::waitFor(entrepot.charger());
+    ecrireFichier(entrepot.fichier(), "{\"temoins\":[" + temoinJson("autre", "x", "app.velmarin.test", "/", false) + "]}");
+    QCoro::waitFor(entrepot.charger());
+    QCOMPARE(entrepot.temoins().size(), 1);
+    QCOMPARE(entrepot.temoins().first().nom, u"sid"_s);
+}
+
+void TestEntrepot::permissionsProprietaire_data()
+{
+    QTest::addColumn<bool>("existant");
+    QTest::newRow("nouveau fichier") << false;
+    QTest::newRow("fichier existant ouvert à tous") << true;
+}
+
+// Owner-only whatever the umask and whatever mode an older file had; no temporary file is left behind.
+void TestEntrepot::permissionsProprietaire()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Permission modes are checked where the platform has them");
+#else
+    QFETCH(bool, existant);
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    if (existant) {
+        ecrireFichier(entrepot.fichier(), "{}");
+        QVERIFY(::chmod(QFile::encodeName(entrepot.fichier()).constData(), 0666) == 0);
+    }
+    const mode_t ancien = ::umask(0);
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    ::umask(ancien);
+
+    struct stat etat{};
+    QCOMPARE(::stat(QFile::encodeName(entrepot.fichier()).constData(), &etat), 0);
+    QCOMPARE(etat.st_mode & 07777, mode_t(0600));
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"temoins.json"_s});
+    QVERIFY(lireFichier(entrepot.fichier()).contains("\"sid\""));
+#endif
+}
+
+void TestEntrepot::enregistrerImpossible_data()
+{
+    QTest::addColumn<bool>("dossierALaPlace");
+    QTest::newRow("répertoire absent") << false;
+    QTest::newRow("un dossier à la place du fichier") << true;
+}
+
+// Save failures are swallowed and the jar in memory is kept.
+void TestEntrepot::enregistrerImpossible()
+{
+    QFETCH(bool, dossierALaPlace);
+    QTemporaryDir dossier;
+    const QString repertoire = dossierALaPlace ? dossier.path() : dossier.filePath(u"absent"_s);
+    Entrepot entrepot(repertoire);
+    if (dossierALaPlace)
+        QVERIFY(QDir().mkpath(entrepot.fichier()));
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    QCoro::waitFor(entrepot.enregistrer());
+    QCOMPARE(entrepot.temoins().size(), 1);
+    QCOMPARE(QFileInfo(entrepot.fichier()).isFile(), false);
+    QCOMPARE(QDir(dossierALaPlace ? repertoire : dossier.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestEntrepot::vider()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    QCoro::waitFor(entrepot.charger());
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    entrepot.reprise.typeCompte = u"famille"_s;
+    QVERIFY(QFile::exists(entrepot.fichier()));
+
+    QCoro::waitFor(entrepot.vider());
+    QVERIFY(!QFile::exists(entrepot.fichier()));
+    QVERIFY(entrepot.temoins().isEmpty());
+    QCOMPARE(entrepot.reprise, Reprise());
+    QVERIFY(entrepot.charge());
+    QCoro::waitFor(entrepot.vider()); // no file left: still fine
+
+    QCoro::waitFor(entrepot.enregistrer());
+    QCOMPARE(lireFichier(entrepot.fichier()),
+             QByteArray(R"({"temoins":[],"reprise":{"type_compte":null,"libelle_espace":null,)"
+                        R"("dernier_membre_id":null,"dernier_membre_prenom":null,"reference_vue":null}})"));
+}
+
+void TestEntrepot::candidats_data()
+{
+    QTest::addColumn<QString>("appdata");  // "-": unset
+    QTest::addColumn<QString>("profil");
+    QTest::addColumn<QStringList>("attendu"); // under the test's root; the data place follows Qt's test mode
+
+    QTest::newRow("les deux") << "appdata" << "profil" << QStringList{u"appdata"_s, u"profil"_s};
+    QTest::newRow("APPDATA vide") << "" << "profil" << QStringList{u"profil"_s};
+    QTest::newRow("aucune") << "-" << "-" << QStringList();
+}
+
+void TestEntrepot::candidats()
+{
+    QFETCH(QString, appdata);
+    QFETCH(QString, profil);
+    QFETCH(QStringList, attendu);
+    QTemporaryDir racine;
+    const QDir r(racine.path());
+    const auto poser = [this, &r](const char *nom, const QString &valeur) {
+        if (valeur == u"-")
+            m_env.retirer(nom);
+        else
+            m_env.poser(nom, valeur.isEmpty() ? valeur : r.filePath(valeur));
+    };
+    poser("APPDATA", appdata);
+    poser("USERPROFILE", profil);
+    m_env.poser("HOME", r.filePath(u"maison"_s));
+    QVERIFY(r.mkpath(u"courant"_s));
+    QDir::setCurrent(r.filePath(u"courant"_s));
+
+    QStringList bases;
+    for (const QString &nom : attendu)
+        bases.append(r.filePath(nom));
+    bases << r.filePath(u"maison/.qttest/share"_s) << QDir::currentPath();
+    QStringList chemins;
+    for (const QString &base : bases)
+        chemins.append(base + u"/VELMARIN"_s);
+    QCOMPARE(candidatsDonnees(), chemins);
+}
+
+void TestEntrepot::repertoireChoisi_data()
+{
+    QTest::addColumn<bool>("variables");
+    QTest::addColumn<bool>("appdataVide");
+    QTest::addColumn<QStringList>("bloques");
+    QTest::addColumn<QString>("attendu");
+
+    const QString appdata = u"appdata"_s, profil = u"profil"_s, donnees = u"donnees"_s, courant = u"courant"_s;
+    QTest::newRow("APPDATA d’abord") << true << false << QStringList() << appdata;
+    QTest::newRow("APPDATA vide : le profil, parents créés") << true << true << QStringList() << profil;
+    QTest::newRow("APPDATA bloqué") << true << false << QStringList{appdata} << profil;
+    QTest::newRow("variables absentes") << false << false << QStringList() << donnees;
+    QTest::newRow("APPDATA et profil bloqués") << true << false << QStringList{appdata, profil} << donnees;
+    QTest::newRow("seul le répertoire courant") << true << false << QStringList{appdata, profil, donnees} << courant;
+    QTest::newRow("aucun : le temporaire lui-même") << true << false << QStringList{appdata, profil, donnees, courant}
+                                                  << u"temporaire"_s;
+}
+
+// Each candidate is blocked in its own way (a file where the folder goes, a file where a parent goes,
+// a folder where the write test's file goes): running as root, permissions alone would not block.
+void TestEntrepot::repertoireChoisi()
+{
+    QFETCH(bool, variables);
+    QFETCH(bool, appdataVide);
+    QFETCH(QStringList, bloques);
+    QFETCH(QString, attendu);
+    QTemporaryDir racine;
+    const QDir r(racine.path());
+    for (const QString &sous : {u"appdata"_s, u"maison"_s, u"courant"_s, u"tmp"_s})
+        QVERIFY(r.mkpath(sous));
+    const QMap<QString, QString> chemins{{u"appdata"_s, r.filePath(u"appdata/VELMARIN"_s)},
+                                         {u"profil"_s, r.filePath(u"profil/a/b/VELMARIN"_s)},
+                                         {u"donnees"_s, r.filePath(u"maison/.qttest/share/VELMARIN"_s)},
+                                         {u"courant"_s, r.filePath(u"courant/VELMARIN"_s)},
+                                         {u"temporaire"_s, r.filePath(u"tmp"_s)}};
+    if (variables) {
+        m_env.poser("APPDATA", appdataVide ? QString() : r.filePath(u"appdata"_s));
+        m_env.poser("USERPROFILE", r.filePath(u"profil/a/b"_s));
+    } else {
+        m_env.retirer("APPDATA");
+        m_env.retirer("USERPROFILE");
+    }
+    m_env.poser("HOME", r.filePath(u"maison"_s));
+    m_env.poser("TMPDIR", r.filePath(u"tmp"_s));
+    QDir::setCurrent(r.filePath(u"courant"_s));
+    if (bloques.contains(u"appdata"))
+        ecrireFichier(chemins[u"appdata"_s], "pas un dossier");
+    if (bloques.contains(u"profil"))
+        ecrireFichier(r.filePath(u"profil"_s), "pas un dossier");
+    if (bloques.contains(u"donnees"))
+        ecrireFichier(r.filePath(u"maison/.qttest"_s), "pas un dossier");
+    if (bloques.contains(u"courant"))
+        QVERIFY(r.mkpath(u"courant/VELMARIN/.ecriture"_s));
+
+    const QString choisi = repertoireDonnees();
+    QCOMPARE(choisi, chemins[attendu]);
+    QVERIFY(QFileInfo(choisi).isDir());
+    QVERIFY(!QFile::exists(QDir(choisi).filePath(u".ecriture"_s)) || attendu == u"courant");
+    const Entrepot entrepot;
+    QCOMPARE(entrepot.fichier(), chemins[attendu] + u"/temoins.json"_s);
+}
+
+QTEST_GUILESS_MAIN(TestEntrepot)
+#include "test_entrepot.moc"

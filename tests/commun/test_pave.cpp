@@ -1,0 +1,479 @@
+#include "commun/pave.h"
+#include "ecran_de_test.h"
+#include "commun/theme.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+using ecran::proche;
+using ecran::sur;
+
+using Champs = PaveNumerique::Champs;
+
+const QStringList nomsDesTouches = {"touche1", "touche2", "touche3", "touche4", "touche5", "touche6",
+                                    "touche7", "touche8", "touche9", "toucheEffacer", "touche0",
+                                    "toucheValider"};
+
+// Design points, in a key's own coordinates: the key is 74x60 with a 5-pixel margin around it.
+const QPoint pointDuFond(11, 35);      // inside the key, left of any glyph
+const QPoint coinHorsForme(6, 6);      // inside the key's square, outside its rounded corner
+const QPoint pointLoinDuCoin(70, 55);  // inside, far from a press at (20, 20)
+
+// The keypad on a plain host of a known background, shown offscreen so that pixels and
+// animations are real.
+struct Banc
+{
+    QWidget hote;
+    PaveNumerique *pave;
+
+    explicit Banc(const Champs &champs, QRgb fond = 0xFFFFFFFF)
+    {
+        QPalette palette = hote.palette();
+        palette.setColor(QPalette::Window, QColor::fromRgba(fond));
+        hote.setPalette(palette);
+        hote.setAutoFillBackground(true);
+        auto *colonne = new QVBoxLayout(&hote);
+        colonne->setContentsMargins(20, 20, 20, 20);
+        pave = new PaveNumerique(champs, &hote);
+        colonne->addWidget(pave);
+        hote.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hote));
+    }
+
+    QWidget *touche(const QString &nom) const { return pave->findChild<QWidget *>(nom); }
+    PointsDuCode *points() const { return pave->findChild<PointsDuCode *>("pointsDuCode"); }
+
+    QColor pixel(QWidget *w, QPoint p)
+    {
+        const QImage image = hote.grab().toImage();
+        return image.pixelColor(w->mapTo(&hote, p));
+    }
+
+    void cliquer(const QString &nom) { QTest::mouseClick(touche(nom), Qt::LeftButton, {}, pointDuFond); }
+};
+
+// An owner as the screens are: it keeps the code and gives it back at every change.
+struct Proprietaire
+{
+    Banc &banc;
+    Champs champs;
+    int validations = 0;
+
+    Proprietaire(Banc &b, Champs c) : banc(b), champs(std::move(c))
+    {
+        QObject::connect(banc.pave, &PaveNumerique::surChangement, banc.pave, [this](const QString &code) {
+            champs.code = code;
+            banc.pave->definir(champs);
+        });
+        QObject::connect(banc.pave, &PaveNumerique::surValidation, banc.pave, [this] { ++validations; });
+    }
+};
+
+QString decrire(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+QString texteAccessible(QWidget *w)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(w);
+    return interface ? interface->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class TestPave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { chargerPolices(); }
+
+    void disposition();
+    void touche_data();
+    void touche();
+    void etatDesTouches_data();
+    void etatDesTouches();
+    void saisieComplete();
+    void chaqueTouchePartDuDernierCodeDonne();
+    void paveInactifIgnoreTout();
+    void clavierPhysique();
+    void annoncesDesTouches();
+    void texteDesPoints_data();
+    void texteDesPoints();
+    void pointsDessines_data();
+    void pointsDessines();
+    void fondsDesTouches_data();
+    void fondsDesTouches();
+    void libelleLongDansLaTouche();
+    void changementDeFondAnime();
+    void ondeDansLaForme();
+};
+
+void TestPave::disposition()
+{
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    const auto position = [&](const QString &nom) { return banc.touche(nom)->mapTo(banc.pave, QPoint(0, 0)); };
+    // Each key is 74x60 inside 5 pixels of space: 84x70 apart across, plus 10 pixels between rows.
+    for (const QString &nom : nomsDesTouches)
+        QCOMPARE(banc.touche(nom)->size(), QSize(84, 70));
+    const QPoint un = position("touche1");
+    const int grille[4][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-1, 0, -2}};
+    for (int ligne = 0; ligne < 4; ++ligne) {
+        for (int colonne = 0; colonne < 3; ++colonne) {
+            const int n = grille[ligne][colonne];
+            const QString nom = n == -1 ? "toucheEffacer" : n == -2 ? "toucheValider" : "touche" + QString::number(n);
+            QCOMPARE(position(nom), un + QPoint(84 * colonne, 80 * ligne));
+        }
+    }
+    // The dots on top, then 18 pixels, then the keys; the grid centred; no height beyond the need.
+    PointsDuCode *points = banc.points();
+    QCOMPARE(points->mapTo(banc.pave, QPoint(0, 0)).y(), 0);
+    QCOMPARE(un.y(), 16 + 18);
+    QCOMPARE(banc.pave->height(), 16 + 18 + 3 * 80 + 70);
+    QVERIFY(qAbs(un.x() + 126 - banc.pave->width() / 2) <= 1);
+}
+
+void TestPave::touche_data()
+{
+    QTest::addColumn<int>("longueur");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QStringList>("attendu");
+
+    QTest::newRow("chiffre ajouté") << 4 << "123" << "touche4" << QStringList{"1234"};
+    QTest::newRow("premier chiffre") << 4 << "" << "touche0" << QStringList{"0"};
+    QTest::newRow("code complet: ignoré") << 4 << "1234" << "touche5" << QStringList{};
+    QTest::newRow("longueur abaissée: ignoré") << 3 << "1234" << "touche5" << QStringList{};
+    QTest::newRow("longueur relevée") << 6 << "1234" << "touche9" << QStringList{"12349"};
+    QTest::newRow("effacer") << 4 << "123" << "toucheEffacer" << QStringList{"12"};
+    QTest::newRow("effacer le seul chiffre") << 4 << "7" << "toucheEffacer" << QStringList{""};
+    QTest::newRow("effacer un code vide") << 4 << "" << "toucheEffacer" << QStringList{};
+    QTest::newRow("valider ne change pas le code") << 4 << "1234" << "toucheValider" << QStringList{};
+}
+
+void TestPave::touche()
+{
+    QFETCH(int, longueur);
+    QFETCH(QString, code);
+    QFETCH(QString, nom);
+    QFETCH(QStringList, attendu);
+
+    Banc banc({.longueur = longueur, .code = code, .actif = true, .libelleValidation = "OK"});
+    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
+    banc.cliquer(nom);
+
+    QStringList recus;
+    for (const auto &appel : changements)
+        recus << appel.at(0).toString();
+    QCOMPARE(recus, attendu);
+    // Without the owner's refresh the keypad keeps showing what it was given.
+    QCOMPARE(banc.pave->code(), code);
+    QCOMPARE(banc.points()->saisis(), int(code.size()));
+}
+
+void TestPave::etatDesTouches_data()
+{
+    QTest::addColumn<int>("longueur");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("actif");
+    QTest::addColumn<bool>("chiffres");
+    QTest::addColumn<bool>("effacer");
+    QTest::addColumn<bool>("valider");
+
+    QTest::newRow("3 sur 4") << 4 << "123" << true << true << true << false;
+    QTest::newRow("4 sur 4") << 4 << "1234" << true << true << true << true;
+    QTest::newRow("vide") << 4 << "" << true << true << false << false;
+    QTest::newRow("longueur abaissée sous la saisie") << 3 << "1234" << true << true << true << true;
+    QTest::newRow("longueur relevée au-dessus") << 6 << "1234" << true << true << true << false;
+    QTest::newRow("inactif et complet") << 4 << "1234" << false << false << false << false;
+    QTest::newRow("inactif et vide") << 4 << "" << false << false << false << false;
+}
+
+void TestPave::etatDesTouches()
+{
+    QFETCH(int, longueur);
+    QFETCH(QString, code);
+    QFETCH(bool, actif);
+    QFETCH(bool, chiffres);
+    QFETCH(bool, effacer);
+    QFETCH(bool, valider);
+
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    // Given through a refresh, as owners do, not only at construction.
+    banc.pave->definir({.longueur = longueur, .code = code, .actif = actif, .libelleValidation = "OK"});
+    for (char c = '0'; c <= '9'; ++c)
+        QCOMPARE(banc.touche(QStringLiteral("touche") + c)->isEnabled(), chiffres);
+    QCOMPARE(banc.touche("toucheEffacer")->isEnabled(), effacer);
+    QCOMPARE(banc.touche("toucheValider")->isEnabled(), valider);
+
+    QSignalSpy validations(banc.pave, &PaveNumerique::surValidation);
+    banc.cliquer("toucheValider");
+    QCOMPARE(validations.size(), valider ? 1 : 0);
+
+    const QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(banc.touche("toucheValider"));
+    QVERIFY(interface);
+    QCOMPARE(bool(interface->state().disabled), !valider);
+}
+
+void TestPave::saisieComplete()
+{
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    Proprietaire proprietaire(banc, {.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+
+    for (const char *nom : {"touche1", "touche2", "touche3"})
+        banc.cliquer(nom);
+    QVERIFY(!banc.touche("toucheValider")->isEnabled());
+    banc.cliquer("touche4");
+    QCOMPARE(proprietaire.champs.code, QString("1234"));
+    QVERIFY(banc.touche("toucheValider")->isEnabled());
+    QCOMPARE(banc.points()->saisis(), 4);
+
+    banc.cliquer("touche5"); // one too many: ignored
+    QCOMPARE(proprietaire.champs.code, QString("1234"));
+
+    banc.cliquer("toucheValider");
+    QCOMPARE(proprietaire.validations, 1);
+    QCOMPARE(proprietaire.champs.code, QString("1234")); // the keypad never clears the code
+
+    banc.cliquer("toucheEffacer");
+    QCOMPARE(proprietaire.champs.code, QString("123"));
+    QVERIFY(!banc.touche("toucheValider")->isEnabled());
+}
+
+void TestPave::chaqueTouchePartDuDernierCodeDonne()
+{
+    Banc banc({.longueur = 4, .code = "9", .actif = true, .libelleValidation = "OK"});
+    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
+    banc.cliquer("touche1");
+    banc.cliquer("touche2");
+    QCOMPARE(changements.size(), 2);
+    QCOMPARE(changements.at(0).at(0).toString(), QString("91"));
+    QCOMPARE(changements.at(1).at(0).toString(), QString("92"));
+}
+
+void TestPave::paveInactifIgnoreTout()
+{
+    Banc banc({.longueur = 4, .code = "12", .actif = false, .libelleValidation = "OK"});
+    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
+    QSignalSpy validations(banc.pave, &PaveNumerique::surValidation);
+    for (const QString &nom : nomsDesTouches) {
+        banc.cliquer(nom);
+        QTest::keyClick(banc.touche(nom), Qt::Key_Space);
+    }
+    QCOMPARE(changements.size(), 0);
+    QCOMPARE(validations.size(), 0);
+
+    // Even a full code cannot be validated while inactive.
+    banc.pave->definir({.longueur = 4, .code = "1234", .actif = false, .libelleValidation = "OK"});
+    banc.cliquer("toucheValider");
+    QCOMPARE(validations.size(), 0);
+}
+
+void TestPave::clavierPhysique()
+{
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
+    QWidget *touche1 = banc.touche("touche1");
+
+    QTest::keyClicks(&banc.hote, "5");
+    QTest::keyClicks(banc.pave, "123");
+    QTest::keyClicks(touche1, "5");
+    QTest::keyClick(touche1, Qt::Key_5, Qt::KeypadModifier);
+    QCOMPARE(changements.size(), 0);
+
+    // Keys are reached with Tab, never taken by a click, and pressed with Space or Enter.
+    QCOMPARE(touche1->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(touche1, Qt::Key_Space);
+    QTest::keyClick(touche1, Qt::Key_Return);
+    QCOMPARE(changements.size(), 2);
+    QCOMPARE(changements.at(1).at(0).toString(), QString("1"));
+}
+
+void TestPave::annoncesDesTouches()
+{
+    Banc banc({.longueur = 4, .code = "1234", .actif = true, .libelleValidation = "Afficher"});
+    for (const QString &nom : nomsDesTouches) {
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(banc.touche(nom));
+        QVERIFY2(interface, qPrintable(nom));
+        QCOMPARE(interface->role(), QAccessible::Button);
+    }
+    QCOMPARE(texteAccessible(banc.touche("toucheEffacer")), QString("Effacer le dernier chiffre"));
+    QCOMPARE(texteAccessible(banc.touche("toucheValider")), QString("Valider le code"));
+    QCOMPARE(texteAccessible(banc.touche("touche7")), QString("7"));
+    QCOMPARE(texteAccessible(banc.touche("touche0")), QString("0"));
+}
+
+void TestPave::texteDesPoints_data()
+{
+    QTest::addColumn<int>("longueur");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("attendu");
+
+    QTest::newRow("0 sur 4") << 4 << "" << "0 chiffre sur 4 saisi";
+    QTest::newRow("1 sur 4") << 4 << "1" << "1 chiffre sur 4 saisi";
+    QTest::newRow("2 sur 6") << 6 << "12" << "2 chiffres sur 6 saisis";
+    QTest::newRow("3 sur 4") << 4 << "123" << "3 chiffres sur 4 saisis";
+    QTest::newRow("plus que la longueur") << 3 << "1234" << "4 chiffres sur 3 saisis";
+}
+
+void TestPave::texteDesPoints()
+{
+    QFETCH(int, longueur);
+    QFETCH(QString, code);
+    QFETCH(QString, attendu);
+
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    banc.pave->definir({.longueur = longueur, .code = code, .actif = true, .libelleValidation = "OK"});
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(banc.points());
+    QVERIFY(interface);
+    QCOMPARE(interface->text(QAccessible::Name), attendu);
+    QCOMPARE(interface->role(), QAccessible::StaticText);
+    QCOMPARE(interface->childCount(), 0); // read as one text, not dot by dot
+}
+
+void TestPave::pointsDessines_data()
+{
+    QTest::addColumn<int>("longueur");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("pleins");
+
+    QTest::newRow("2 sur 4") << 4 << "12" << 2;
+    QTest::newRow("aucun") << 4 << "" << 0;
+    QTest::newRow("6 points") << 6 << "1" << 1;
+    QTest::newRow("longueur abaissée: tous pleins") << 3 << "1234" << 3;
+}
+
+void TestPave::pointsDessines()
+{
+    QFETCH(int, longueur);
+    QFETCH(QString, code);
+    QFETCH(int, pleins);
+
+    const QRgb fond = 0xFFFFFFFF;
+    Banc banc({.longueur = longueur, .code = code, .actif = true, .libelleValidation = "OK"}, fond);
+    PointsDuCode *points = banc.points();
+    // 16-pixel discs with 7 pixels on each side, the row centred over the keys.
+    QCOMPARE(points->size(), QSize(longueur * 30, 16));
+    const QPoint centrePave = banc.pave->rect().center();
+    QVERIFY(qAbs(points->mapTo(banc.pave, points->rect().center()).x() - centrePave.x()) <= 1);
+
+    const QImage image = banc.hote.grab().toImage();
+    const auto pixel = [&](int x, int y) { return image.pixelColor(points->mapTo(&banc.hote, QPoint(x, y))); };
+    for (int i = 0; i < longueur; ++i) {
+        const int gauche = i * 30 + 7;
+        const QColor centre = pixel(gauche + 8, 8);
+        const QColor bord = pixel(gauche + 1, 7); // within the 2-pixel border
+        if (i < pleins) {
+            QVERIFY2(proche(centre, QColor::fromRgb(Palette::or_), 2), qPrintable(decrire(centre)));
+            QVERIFY2(proche(bord, QColor::fromRgb(Palette::or_), 2), qPrintable(decrire(bord)));
+        } else {
+            QVERIFY2(proche(centre, QColor::fromRgb(fond), 2), qPrintable(decrire(centre)));
+            QVERIFY2(proche(bord, QColor::fromRgb(Palette::grisBleuAttenue), 2), qPrintable(decrire(bord)));
+        }
+        // The 7-pixel gaps stay empty.
+        QVERIFY(proche(pixel(gauche - 3, 8), QColor::fromRgb(fond), 2));
+    }
+}
+
+void TestPave::fondsDesTouches_data()
+{
+    QTest::addColumn<bool>("actif");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("principale");
+    QTest::addColumn<double>("alpha");
+
+    QTest::newRow("chiffre actif") << true << "" << "touche5" << false << 1.0;
+    QTest::newRow("effacer sans code") << true << "" << "toucheEffacer" << false << 0.35;
+    QTest::newRow("effacer avec code") << true << "1" << "toucheEffacer" << false << 1.0;
+    QTest::newRow("valider incomplet") << true << "123" << "toucheValider" << true << 0.35;
+    QTest::newRow("valider complet") << true << "1234" << "toucheValider" << true << 1.0;
+    QTest::newRow("chiffre inactif") << false << "1234" << "touche5" << false << 0.35;
+    QTest::newRow("valider inactif") << false << "1234" << "toucheValider" << true << 0.35;
+}
+
+void TestPave::fondsDesTouches()
+{
+    QFETCH(bool, actif);
+    QFETCH(QString, code);
+    QFETCH(QString, nom);
+    QFETCH(bool, principale);
+    QFETCH(double, alpha);
+
+    const QRgb fond = 0xFFFFFFFF;
+    Banc banc({.longueur = 4, .code = code, .actif = actif, .libelleValidation = "OK"}, fond);
+    const QColor attendu = sur(principale ? Palette::or_ : Palette::marineClair, alpha, fond);
+    const QColor lu = banc.pixel(banc.touche(nom), pointDuFond);
+    QVERIFY2(proche(lu, attendu, 2), qPrintable(decrire(lu) + " != " + decrire(attendu)));
+    // The key's margin and the outside of its rounded corner show the host.
+    QVERIFY(proche(banc.pixel(banc.touche(nom), QPoint(2, 35)), QColor::fromRgb(fond), 2));
+    QVERIFY(proche(banc.pixel(banc.touche(nom), coinHorsForme), QColor::fromRgb(fond), 2));
+}
+
+void TestPave::libelleLongDansLaTouche()
+{
+    const QRgb fond = 0xFFFFFFFF;
+    Banc banc({.longueur = 4, .code = "1234", .actif = true, .libelleValidation = "Afficher"}, fond);
+    QWidget *valider = banc.touche("toucheValider");
+    const QImage image = banc.hote.grab().toImage();
+    const auto pixel = [&](int x, int y) { return image.pixelColor(valider->mapTo(&banc.hote, QPoint(x, y))); };
+    // The label is drawn whole: dark pixels in the middle of the gold key, none against its
+    // sides, where a label too wide for the key would be cut.
+    int milieu = 0, bords = 0;
+    for (int y = 20; y < 50; ++y) {
+        for (int x = 5; x < 79; ++x) {
+            const bool sombre = pixel(x, y).lightness() < 100;
+            (x < 9 || x >= 75 ? bords : milieu) += sombre;
+        }
+    }
+    QVERIFY(milieu > 20);
+    QCOMPARE(bords, 0);
+}
+
+void TestPave::changementDeFondAnime()
+{
+    const QRgb fond = 0xFFFFFFFF;
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"}, fond);
+    QWidget *effacer = banc.touche("toucheEffacer");
+    const QColor pale = sur(Palette::marineClair, 0.35, fond);
+    const QColor plein = QColor::fromRgb(Palette::marineClair);
+    QVERIFY(proche(banc.pixel(effacer, pointDuFond), pale, 2));
+
+    banc.pave->definir({.longueur = 4, .code = "1", .actif = true, .libelleValidation = "OK"});
+    QVERIFY(effacer->isEnabled());
+    // The new background is reached through the animation, not at once.
+    QVERIFY(proche(banc.pixel(effacer, pointDuFond), pale, 2));
+    QTRY_VERIFY(proche(banc.pixel(effacer, pointDuFond), plein, 2));
+
+    banc.pave->definir({.longueur = 4, .code = "1", .actif = false, .libelleValidation = "OK"});
+    QTRY_VERIFY(proche(banc.pixel(effacer, pointDuFond), pale, 2));
+}
+
+void TestPave::ondeDansLaForme()
+{
+    const QRgb fond = 0xFFFFFFFF;
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"}, fond);
+    QWidget *touche = banc.touche("touche8");
+
+    QTest::mousePress(touche, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(!proche(banc.pixel(touche, pointLoinDuCoin), QColor::fromRgb(Palette::marineClair), 8));
+    const QColor pendant = banc.pixel(touche, pointLoinDuCoin);
+    // The ink stays inside the rounded key.
+    QVERIFY(proche(banc.pixel(touche, coinHorsForme), QColor::fromRgb(fond), 2));
+    QVERIFY(proche(banc.pixel(touche, QPoint(2, 35)), QColor::fromRgb(fond), 2));
+
+    QTest::mouseRelease(touche, Qt::LeftButton, {}, QPoint(20, 20));
+    // The ink fades once released (a hover tint alone may remain).
+    QTRY_VERIFY(!proche(banc.pixel(touche, pointLoinDuCoin), pendant, 8));
+    QTRY_VERIFY(proche(banc.pixel(touche, pointLoinDuCoin), QColor::fromRgb(Palette::marineClair), 16));
+}
+
+QTEST_MAIN(TestPave)
+#include "test_pave.moc"

@@ -1,0 +1,480 @@
+// The window's look and the opening screens' frame, checked on real widgets and real pixels.
+#include "commun/cadre_ouverture.h"
+#include "ecran_de_test.h"
+#include "commun/elements_communs.h"
+#include "commun/theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <memory>
+
+static void initialiserAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace {
+
+using ecran::decrire;
+using ecran::image;
+using ecran::proche;
+using ecran::sur;
+
+using TexteOptionnel = std::optional<QString>;
+
+// A window holding the widgets one under the other, shown and laid out.
+struct Fenetre {
+    std::unique_ptr<QWidget> hote = std::make_unique<QWidget>();
+    QVBoxLayout *pile = new QVBoxLayout(hote.get());
+
+    Fenetre()
+    {
+        pile->setContentsMargins(0, 0, 0, 0);
+        pile->setSpacing(0);
+    }
+    template <typename W> W *ajouter(W *widget) { pile->addWidget(widget); return widget; }
+    bool montrer(QSize taille = {520, 400})
+    {
+        pile->addStretch(1);
+        hote->resize(taille);
+        hote->show();
+        return QTest::qWaitForWindowExposed(hote.get());
+    }
+};
+
+// Pixels are drawn in these tones; the highest "tone-likeness" found in a zone tells which.
+QRgb pixelLePlusProche(const QImage &img, QRect zone, QRgb cible)
+{
+    QRgb meilleur = 0;
+    int ecartMinimal = INT_MAX;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+        for (int x = zone.left(); x <= zone.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            const int ecart = qAbs(qRed(p) - qRed(cible)) + qAbs(qGreen(p) - qGreen(cible)) + qAbs(qBlue(p) - qBlue(cible));
+            if (ecart < ecartMinimal) {
+                ecartMinimal = ecart;
+                meilleur = p;
+            }
+        }
+    return meilleur;
+}
+
+// Wrapped texts got the height they need at the column's width, not at the window's.
+bool textesEntiers(const QWidget *colonne)
+{
+    for (const Libelle *libelle : colonne->findChildren<Libelle *>()) {
+        if (libelle->height() < libelle->heightForWidth(libelle->width())) {
+            qWarning() << "cut short:" << libelle->texte() << libelle->height();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Content as a screen gives it: banners whose texts wrap, then a block of fixed height.
+QWidget *contenuDeTest()
+{
+    auto *contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("contenuTest"));
+    auto *pile = new QVBoxLayout(contenu);
+    pile->setContentsMargins(0, 0, 0, 0);
+    pile->addWidget(new BandeauErreur(
+        QStringLiteral("Le serveur ne répond pas. Vérifiez la connexion puis réessayez dans un instant."),
+        std::nullopt, [] {}));
+    pile->addWidget(new BandeauErreur(
+        std::nullopt, QStringLiteral("Cet appareil est reconnu : vous n’aurez pas à retaper ce code avant trente jours.")));
+    auto *bloc = new QWidget;
+    bloc->setFixedHeight(120);
+    pile->addWidget(bloc);
+    return contenu;
+}
+
+} // namespace
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void bandeau_data();
+    void bandeau();
+    void bandeauVideNePrendAucunePlace();
+    void bandeauRelanceAppelleLAction();
+
+    void coquilleColonne_data();
+    void coquilleColonne();
+    void coquilleDefileSurFenetreBasse();
+    void coquilleElementsFacultatifs_data();
+    void coquilleElementsFacultatifs();
+
+    void marque();
+    void embleme();
+
+    void boutons_data();
+    void boutons();
+    void champDeTexte();
+    void caseACocher_data();
+    void caseACocher();
+    void iconesNettesEtInactives();
+};
+
+void TestTheme::initTestCase()
+{
+    initialiserAssets();
+    chargerPolices();
+    themeVelmarin().appliquer(*qApp);
+}
+
+void TestTheme::bandeau_data()
+{
+    QTest::addColumn<TexteOptionnel>("erreur");
+    QTest::addColumn<TexteOptionnel>("message");
+    QTest::addColumn<bool>("relanceDonnee");
+    QTest::addColumn<QString>("texteAttendu");
+    QTest::addColumn<QString>("iconeAttendue");
+    QTest::addColumn<QRgb>("ton");
+    QTest::addColumn<bool>("relanceAttendue");
+
+    const QString erreur = QStringLiteral("Le serveur ne répond pas.");
+    const QString info = QStringLiteral("Cet appareil est reconnu : vous n’aurez pas à retaper ce code avant trente jours.");
+    QTest::newRow("error wins over information, retry offered")
+        << TexteOptionnel(erreur) << TexteOptionnel(info) << true << erreur << "error_outline" << Palette::rouge << true;
+    QTest::newRow("error without a retry action")
+        << TexteOptionnel(erreur) << TexteOptionnel() << false << erreur << "error_outline" << Palette::rouge << false;
+    QTest::newRow("information never offers a retry")
+        << TexteOptionnel() << TexteOptionnel(info) << true << info << "lightbulb_outline" << Palette::cyan << false;
+}
+
+void TestTheme::bandeau()
+{
+    QFETCH(TexteOptionnel, erreur);
+    QFETCH(TexteOptionnel, message);
+    QFETCH(bool, relanceDonnee);
+    QFETCH(QString, texteAttendu);
+    QFETCH(QString, iconeAttendue);
+    QFETCH(QRgb, ton);
+    QFETCH(bool, relanceAttendue);
+
+    Fenetre fenetre;
+    auto *bandeau = fenetre.ajouter(new BandeauErreur(erreur, message, relanceDonnee ? [] {} : std::function<void()>()));
+    QVERIFY(fenetre.montrer());
+    QVERIFY(bandeau->isVisible());
+    QCOMPARE(bandeau->findChild<Libelle *>(QStringLiteral("texteBandeau"))->texte(), texteAttendu);
+    QCOMPARE(bandeau->findChild<QLabel *>(QStringLiteral("iconeBandeau"))->text(), iconeAttendue);
+    auto *relance = bandeau->findChild<QPushButton *>(QStringLiteral("boutonReessayer"));
+    QCOMPARE(relance != nullptr, relanceAttendue);
+    if (relance)
+        QCOMPARE(relance->text(), QStringLiteral("Réessayer"));
+
+    // The box: the tone at 13 % inside, its border at 50 % over that, the tone itself in the text.
+    auto *boite = bandeau->findChild<QWidget *>(QStringLiteral("boiteBandeau"));
+    const QImage pixels = image(boite);
+    const QRgb fond = sur(ton, 0.13);
+    VERIFIER_COULEUR(pixels.pixel(boite->width() / 2, boite->height() - 4), fond, 3);
+    VERIFIER_COULEUR(pixels.pixel(boite->width() / 2, 0), sur(ton, 0.5, fond), 3);
+    auto *texte = bandeau->findChild<QWidget *>(QStringLiteral("texteBandeau"));
+    VERIFIER_COULEUR(pixelLePlusProche(pixels, texte->geometry(), ton), ton, 40);
+    QCOMPARE(bandeau->height(), boite->height() + 16);
+}
+
+void TestTheme::bandeauVideNePrendAucunePlace()
+{
+    Fenetre fenetre;
+    auto *bandeau = fenetre.ajouter(new BandeauErreur(std::nullopt, std::nullopt, [] {}));
+    auto *suivant = fenetre.ajouter(new QLabel(QStringLiteral("contenu")));
+    QVERIFY(fenetre.montrer());
+    QVERIFY(bandeau->isHidden());
+    QCOMPARE(bandeau->height(), 0);
+    QCOMPARE(suivant->y(), 0);
+    QVERIFY(!bandeau->findChild<QPushButton *>());
+}
+
+void TestTheme::bandeauRelanceAppelleLAction()
+{
+    int relances = 0;
+    Fenetre fenetre;
+    auto *bandeau = fenetre.ajouter(new BandeauErreur(QStringLiteral("Échec"), std::nullopt, [&] { ++relances; }));
+    QVERIFY(fenetre.montrer());
+    QTest::mouseClick(bandeau->findChild<QPushButton *>(QStringLiteral("boutonReessayer")), Qt::LeftButton);
+    QCOMPARE(relances, 1);
+}
+
+void TestTheme::coquilleColonne_data()
+{
+    QTest::addColumn<QSize>("fenetre");
+    QTest::addColumn<int>("largeurAttendue");
+
+    QTest::newRow("wide window: 520 and centred") << QSize(1400, 1100) << 520;
+    QTest::newRow("just wide enough for 520 and margins") << QSize(564, 1100) << 520;
+    QTest::newRow("narrow window: margins kept") << QSize(420, 1400) << 420 - 44;
+}
+
+void TestTheme::coquilleColonne()
+{
+    QFETCH(QSize, fenetre);
+    QFETCH(int, largeurAttendue);
+
+    Coquille coquille(contenuDeTest(), QStringLiteral("Ouvrir mon espace"),
+                      QStringLiteral("Choisissez le type de compte, puis saisissez le code de votre espace. "
+                                     "C’est le code que vous avez reçu à la création."));
+    coquille.resize(fenetre);
+    coquille.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&coquille));
+    auto *defilement = coquille.findChild<QScrollArea *>(QStringLiteral("defilementCoquille"));
+    QVERIFY2(!defilement->verticalScrollBar()->isVisible(), "the window is tall enough: nothing to scroll");
+    auto *colonne = coquille.findChild<QWidget *>(QStringLiteral("colonneCoquille"));
+    QCOMPARE(colonne->width(), largeurAttendue);
+    const QRect place(colonne->mapTo(&coquille, QPoint(0, 0)), colonne->size());
+    QVERIFY(qAbs(place.center().x() - coquille.rect().center().x()) <= 1);
+    QVERIFY(qAbs((place.top()) - (coquille.height() - place.bottom() - 1)) <= 1); // centred vertically
+    QVERIFY(place.left() >= 22);
+    // The column stretches its elements to its width.
+    QCOMPARE(coquille.findChild<QWidget *>(QStringLiteral("contenuTest"))->width(), largeurAttendue);
+    QCOMPARE(coquille.findChild<QWidget *>(QStringLiteral("titreCoquille"))->width(), largeurAttendue);
+    QVERIFY(textesEntiers(colonne));
+}
+
+void TestTheme::coquilleDefileSurFenetreBasse()
+{
+    Coquille coquille(contenuDeTest(), QStringLiteral("Qui se connecte ?"),
+                      QStringLiteral("Saisissez votre code personnel. Personne ne le voit, pas même le parent : "
+                                     "il se réinitialise, il ne se lit pas."),
+                      [] {});
+    coquille.resize(1024, 300);
+    coquille.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&coquille));
+    auto *defilement = coquille.findChild<QScrollArea *>(QStringLiteral("defilementCoquille"));
+    QScrollBar *barre = defilement->verticalScrollBar();
+    QTRY_VERIFY(barre->isVisible());
+    QVERIFY(barre->maximum() > 0);
+    // Top margin first, then the back button and the brand mark scroll away with the rest.
+    auto *retour = coquille.findChild<QWidget *>(QStringLiteral("boutonRetour"));
+    auto *marque = coquille.findChild<QWidget *>(QStringLiteral("marque"));
+    auto *contenu = coquille.findChild<QWidget *>(QStringLiteral("contenuTest"));
+    QCOMPARE(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y(), 26);
+    barre->setValue(barre->maximum());
+    QVERIFY(marque->mapTo(defilement->viewport(), QPoint(0, 0)).y() < 0);
+    const int basContenu = contenu->mapTo(defilement->viewport(), QPoint(0, contenu->height())).y();
+    QCOMPARE(defilement->viewport()->height() - basContenu, 26);
+    QVERIFY(textesEntiers(coquille.findChild<QWidget *>(QStringLiteral("colonneCoquille"))));
+}
+
+void TestTheme::coquilleElementsFacultatifs_data()
+{
+    QTest::addColumn<bool>("avecSousTitre");
+    QTest::addColumn<bool>("avecRetour");
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("subtitle only") << true << false;
+    QTest::newRow("back only") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestTheme::coquilleElementsFacultatifs()
+{
+    QFETCH(bool, avecSousTitre);
+    QFETCH(bool, avecRetour);
+
+    int retours = 0;
+    const QString sousTitre = QStringLiteral("Espace « Famille Martin »");
+    Coquille coquille(contenuDeTest(), QStringLiteral("Qui se connecte ?"),
+                      avecSousTitre ? TexteOptionnel(sousTitre) : std::nullopt,
+                      avecRetour ? std::function<void()>([&] { ++retours; }) : std::function<void()>());
+    coquille.resize(800, 1000);
+    coquille.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&coquille));
+    auto *colonne = coquille.findChild<QWidget *>(QStringLiteral("colonneCoquille"));
+    const auto haut = [&](const char *nom) { return colonne->findChild<QWidget *>(QLatin1String(nom))->y(); };
+    const auto bas = [&](const char *nom) {
+        const QWidget *w = colonne->findChild<QWidget *>(QLatin1String(nom));
+        return w->y() + w->height();
+    };
+
+    auto *retour = colonne->findChild<QPushButton *>(QStringLiteral("boutonRetour"));
+    QCOMPARE(retour != nullptr, avecRetour);
+    if (avecRetour) {
+        QCOMPARE(retour->text(), QStringLiteral("Retour"));
+        QCOMPARE(retour->x(), 0); // aligned left
+        QVERIFY(retour->width() < colonne->width());
+        QCOMPARE(haut("marque"), bas("boutonRetour"));
+        QTest::mouseClick(retour, Qt::LeftButton);
+        QCOMPARE(retours, 1);
+    } else {
+        QCOMPARE(haut("marque"), 0);
+    }
+    QCOMPARE(haut("titreCoquille") - bas("marque"), 26);
+    auto *libelleSousTitre = colonne->findChild<Libelle *>(QStringLiteral("sousTitreCoquille"));
+    QCOMPARE(libelleSousTitre != nullptr, avecSousTitre);
+    if (avecSousTitre) {
+        QCOMPARE(libelleSousTitre->texte(), sousTitre);
+        QCOMPARE(haut("sousTitreCoquille") - bas("titreCoquille"), 8);
+        QCOMPARE(haut("contenuTest") - bas("sousTitreCoquille"), 22);
+    } else {
+        QCOMPARE(haut("contenuTest") - bas("titreCoquille"), 22);
+    }
+}
+
+void TestTheme::marque()
+{
+    Fenetre fenetre;
+    auto *marque = fenetre.ajouter(new Marque);
+    QVERIFY(fenetre.montrer({520, 400}));
+    QCOMPARE(marque->findChild<Libelle *>(QStringLiteral("motMarque"))->texte(), QStringLiteral("VELMARIN"));
+    QCOMPARE(marque->findChild<Libelle *>(QStringLiteral("sloganMarque"))->texte(),
+             QStringLiteral("L’école d’abord, le million ensuite"));
+    auto *avis = marque->findChild<QWidget *>(QStringLiteral("avisSimulateur"));
+    QCOMPARE(avis->findChild<Libelle *>()->texte(),
+             QStringLiteral("Simulateur. Aucun argent réel, aucun pari, aucune carte réelle."));
+    // The notice is a pill around its text, centred, not a band across the column.
+    QVERIFY(avis->width() < marque->width() - 40);
+    QVERIFY(qAbs(avis->geometry().center().x() - marque->rect().center().x()) <= 1);
+    VERIFIER_COULEUR(image(avis).pixel(avis->width() / 2, avis->height() - 2), sur(Palette::ambre, 0.14), 3);
+
+    auto *disque = marque->findChild<QWidget *>(QStringLiteral("disqueEmbleme"));
+    QCOMPARE(disque->accessibleName(), QStringLiteral("Emblème Velmarin"));
+    QCOMPARE(disque->size(), QSize(84, 84));
+    QVERIFY(qAbs(disque->geometry().center().x() - marque->rect().center().x()) <= 1);
+    const QImage pixels = image(disque);
+    VERIFIER_COULEUR(pixels.pixel(42, 1), Palette::or_, 6);           // top of the gold border
+    VERIFIER_COULEUR(pixels.pixel(0, 0), Palette::marineProfond, 2);  // outside the disc
+    // Below the shield: the diagonal gradient, 70 % of the way from navy to lighter navy.
+    const double t = (42.0 + 75.0) / (2 * 84.0);
+    const auto melange = [&](int a, int b) { return qRound(a + t * (b - a)); };
+    const QRgb degrade = qRgb(melange(0x0F, 0x14), melange(0x22, 0x29), melange(0x45, 0x4F));
+    VERIFIER_COULEUR(pixels.pixel(42, 75), degrade, 2);
+    VERIFIER_COULEUR(pixels.pixel(48, 30), Palette::or_, 8);          // the sprout's right leaf
+}
+
+void TestTheme::embleme()
+{
+    const QImage embleme(QStringLiteral(":/assets/embleme-velmarin.png"));
+    QCOMPARE(embleme.size(), QSize(288, 288));
+    QVERIFY(embleme.hasAlphaChannel());
+    QCOMPARE(qAlpha(embleme.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(embleme.pixel(287, 287)), 0);
+    QCOMPARE(embleme.pixel(144, 42), Palette::or_);  // the shield's outline at its top point
+    QCOMPARE(embleme.pixel(170, 96), Palette::or_);  // right leaf
+    QCOMPARE(embleme.pixel(118, 96), Palette::or_);  // its mirror image
+    const QRgb fond = embleme.pixel(144, 232);        // inside the shield, below the stem
+    QVERIFY(qAbs(qAlpha(fond) - 140) <= 1);           // navy at 55 %
+}
+
+void TestTheme::boutons_data()
+{
+    QTest::addColumn<QString>("variante");
+    QTest::addColumn<int>("hauteurMinimale");
+    QTest::addColumn<QRgb>("bord");     // pixel at the middle of the top edge
+    QTest::addColumn<QRgb>("interieur"); // pixel 5 below it
+
+    QTest::newRow("filled") << "rempli" << 48 << Palette::or_ << Palette::or_;
+    QTest::newRow("outlined") << "contour" << 48 << sur(Palette::or_, 0x55 / 255.0) << Palette::marineProfond;
+    QTest::newRow("text") << "texte" << 40 << Palette::marineProfond << Palette::marineProfond;
+    QTest::newRow("no kind looks like text") << "" << 40 << Palette::marineProfond << Palette::marineProfond;
+}
+
+void TestTheme::boutons()
+{
+    QFETCH(QString, variante);
+    QFETCH(int, hauteurMinimale);
+    QFETCH(QRgb, bord);
+    QFETCH(QRgb, interieur);
+
+    Fenetre fenetre;
+    auto *bouton = fenetre.ajouter(new QPushButton(QStringLiteral("Continuer")));
+    if (!variante.isEmpty())
+        bouton->setProperty("variante", variante);
+    QVERIFY(fenetre.montrer());
+    QCOMPARE(bouton->height(), hauteurMinimale);
+    const QImage pixels = image(bouton);
+    VERIFIER_COULEUR(pixels.pixel(bouton->width() / 2, 0), bord, 3);
+    VERIFIER_COULEUR(pixels.pixel(bouton->width() / 2, 5), interieur, 3);
+}
+
+void TestTheme::champDeTexte()
+{
+    Fenetre fenetre;
+    auto *champ = fenetre.ajouter(new QLineEdit);
+    auto *autre = fenetre.ajouter(new QLineEdit);
+    QVERIFY(fenetre.montrer());
+    fenetre.hote->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fenetre.hote.get()));
+    autre->setFocus();
+    QTRY_VERIFY(autre->hasFocus());
+    QImage pixels = image(champ);
+    // Idle: the faint gold border; Qt's style sheets stop the fill half-way under a rounded
+    // border, so the edge pixel lies over half fill, half window.
+    const QRgb sousLeBord = sur(Palette::marineClair, 0.5);
+    VERIFIER_COULEUR(pixels.pixel(champ->width() / 2, 0), sur(Palette::or_, 0x38 / 255.0, sousLeBord), 3);
+    VERIFIER_COULEUR(pixels.pixel(champ->width() / 2, 1), Palette::marineClair, 2);
+    champ->setFocus();
+    QTRY_VERIFY(champ->hasFocus());
+    pixels = image(champ);
+    VERIFIER_COULEUR(pixels.pixel(champ->width() / 2, 0), Palette::or_, 3);
+    VERIFIER_COULEUR(pixels.pixel(champ->width() / 2, 1), Palette::or_, 3);
+    VERIFIER_COULEUR(pixels.pixel(champ->width() / 2, 3), Palette::marineClair, 2);
+}
+
+void TestTheme::caseACocher_data()
+{
+    QTest::addColumn<bool>("cochee");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QRgb>("fond"); // inside the box, off the tick
+    QTest::newRow("ticked") << true << true << Palette::or_;
+    QTest::newRow("unticked") << false << true << Palette::marineProfond;
+    QTest::newRow("ticked, disabled") << true << false << sur(Palette::or_, 0.38);
+}
+
+void TestTheme::caseACocher()
+{
+    QFETCH(bool, cochee);
+    QFETCH(bool, active);
+    QFETCH(QRgb, fond);
+
+    Fenetre fenetre;
+    auto *caseACocher = fenetre.ajouter(new QCheckBox(QStringLiteral("Me reconnaître sur cet appareil pendant 30 jours")));
+    caseACocher->setChecked(cochee);
+    caseACocher->setEnabled(active);
+    QVERIFY(fenetre.montrer());
+    QStyleOptionButton option;
+    option.initFrom(caseACocher);
+    const QRect boite = caseACocher->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, caseACocher);
+    QCOMPARE(boite.size(), QSize(18, 18));
+    const QImage pixels = image(caseACocher);
+    VERIFIER_COULEUR(pixels.pixel(boite.left() + 6, boite.top() + 4), fond, 3);
+    if (cochee && active) // the tick, in navy, crosses the box's lower middle
+        VERIFIER_COULEUR(pixelLePlusProche(pixels, boite.adjusted(6, 9, -6, -2), Palette::marineProfond),
+                         Palette::marineProfond, 12);
+}
+
+void TestTheme::iconesNettesEtInactives()
+{
+    const QIcon icone = iconePolice(QStringLiteral("arrow_back"), Palette::or_);
+    const QPixmap double_ = icone.pixmap(QSize(18, 18), 2.0);
+    QCOMPARE(double_.size(), QSize(36, 36)); // drawn at the device's resolution, not stretched
+    QCOMPARE(double_.devicePixelRatio(), 2.0);
+
+    const auto alphaMaximal = [](const QImage &img) {
+        int maximum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                maximum = qMax(maximum, qAlpha(img.pixel(x, y)));
+        return maximum;
+    };
+    const QImage normale = icone.pixmap(QSize(24, 24), 1.0, QIcon::Normal).toImage();
+    const QImage inactive = icone.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage();
+    QCOMPARE(alphaMaximal(normale), 255);
+    QVERIFY(qAbs(alphaMaximal(inactive) - qRound(0.38 * 255)) <= 1);
+}
+
+QTEST_MAIN(TestTheme)
+#include "test_theme.moc"
