@@ -4,13 +4,14 @@
 // while the host is asked to forbid capture. outils/tester_windows.sh runs it under Wine, in a Wine
 // prefix of its own, with the demo site running natively beside Wine. It uses the real %APPDATA%:
 // do not run it in a Windows account whose VELMARIN session matters.
-#include "application.h"
-#include "canal_hote.h"
-#include "entrepot.h"
-#include "interface/pave.h"
-#include "interface/revelation_carte.h"
-#include "taches.h"
-#include "theme.h"
+#include "acces_serveur/entrepot.h"
+#include "carte/canal_hote.h"
+#include "carte/revelation_carte.h"
+#include "commun/pave.h"
+#include "commun/theme.h"
+#include "noyau/application.h"
+#include "noyau/taches.h"
+#include "programme/table_des_ecrans.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,7 +71,7 @@ void TestParcoursWindows::parcoursJusquAuNumeroDeCarte()
     const QString attendu = QDir::cleanPath(appdata + QStringLiteral("/VELMARIN"));
     QFile::remove(attendu + QStringLiteral("/temoins.json"));
 
-    m_fenetre = std::make_unique<ApplicationVelmarin>();
+    m_fenetre = std::make_unique<ApplicationVelmarin>(tableDesEcrans());
     m_fenetre->resize(480, 820);
     m_fenetre->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_fenetre.get()));
