@@ -38,6 +38,11 @@ if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || { echo "Construire pour Windows demande root ou sudo (paquets, $prefixe)." >&2; exit 1; }
   sudo_=(sudo)
 fi
+# The prefix belongs to whoever builds: root once makes it, nothing after needs root.
+if ! mkdir -p "$prefixe" 2>/dev/null || [ ! -w "$prefixe" ]; then
+  "${sudo_[@]}" mkdir -p "$prefixe"
+  "${sudo_[@]}" chown "$(id -u):$(id -g)" "$prefixe"
+fi
 
 # Debian's source packages: bookworm's for Qt; for QCoro, the next release's source only (bookworm's
 # qcoro source cannot be fetched: its original tarball is missing from the archive). The entries are
@@ -72,12 +77,13 @@ FIN
 # Fetches a Debian source package's files into $sources/$1 (apt-get source, without unpacking).
 telecharger_source() {
   local dossier=$sources/$1 paquet=$2
-  "${sudo_[@]}" mkdir -p "$dossier"
-  ( cd "$dossier" && "${sudo_[@]}" apt-get source -qq --download-only "$paquet" ) 2>&1 \
+  mkdir -p "$dossier"
+  ( cd "$dossier" && apt-get source -qq --download-only "$paquet" ) 2>&1 \
     | grep -v 'unsandboxed as root' || true
 }
 
-empreinte_de() { printf '%s\n' "$@" | cat - "$chaine" "$0" | sha256sum | cut -c1-16; }
+# What a build depends on: the source package, the options and the toolchain file.
+empreinte_de() { printf '%s\n' "$@" | cat - "$chaine" | sha256sum | cut -c1-16; }
 
 # --- Qt for Windows ---------------------------------------------------------------------------------
 options_qt=(
@@ -98,28 +104,38 @@ construire_qt() {
     echo "Qt 6.4.2 pour Windows : déjà construit dans $qt, réutilisé"
     return
   fi
-  echo "Qt 6.4.2 pour Windows : construction dans $qt (40 à 50 min sur 2 cœurs, journal : $sources/qt.log)"
-  "${sudo_[@]}" rm -rf "$qt" "$sources/qtbase" "$sources/qtbase-build"
-  telecharger_source qtbase qt6-base/bookworm
-  local dsc
-  dsc=$(ls "$sources"/qtbase/qt6-base_6.4.2*.dsc | head -1)
-  # The archive's signing keys are not in a default keyring: apt already checked the files' hashes.
-  "${sudo_[@]}" dpkg-source -x "$dsc" "$sources/qtbase/src" >/dev/null 2>&1
-  "${sudo_[@]}" mkdir -p "$sources/qtbase-build"
-  # Qt's generated toolchain file loads the one Qt was configured with: keep it in the prefix, not
-  # in this checkout, so the install serves any checkout.
-  "${sudo_[@]}" install -D -m 644 "$chaine" "$prefixe/mingw-w64-x86_64.cmake"
+  # A build stopped halfway with the same options goes on where it stopped.
+  local configure=1
+  if [ "$(cat "$sources/qtbase-build/.velmarin-empreinte" 2>/dev/null)" = "$empreinte_qt" ]; then
+    echo "Qt 6.4.2 pour Windows : reprise de la construction commencée dans $sources/qtbase-build"
+    configure=0
+  else
+    echo "Qt 6.4.2 pour Windows : construction dans $qt (40 à 50 min sur 2 cœurs libres, journal : $sources/qt.log)"
+    rm -rf "$qt" "$sources/qtbase" "$sources/qtbase-build" "$sources/qt.log"
+    telecharger_source qtbase qt6-base/bookworm
+    local dsc
+    dsc=$(ls "$sources"/qtbase/qt6-base_6.4.2*.dsc | head -1)
+    # The archive's signing keys are not in a default keyring: apt already checked the files' hashes.
+    dpkg-source -x "$dsc" "$sources/qtbase/src" >/dev/null 2>&1
+    mkdir -p "$sources/qtbase-build"
+    # Qt's generated toolchain file loads the one Qt was configured with: keep it in the prefix, not
+    # in this checkout, so the install serves any checkout.
+    install -D -m 644 "$chaine" "$prefixe/mingw-w64-x86_64.cmake"
+  fi
   (
     cd "$sources/qtbase-build"
-    nice -n 15 "$sources/qtbase/src/configure" -prefix "$qt" "${options_qt[@]}" -- -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$prefixe/mingw-w64-x86_64.cmake" \
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    if [ "$configure" = 1 ]; then
+      nice -n 15 "$sources/qtbase/src/configure" -prefix "$qt" "${options_qt[@]}" -- -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$prefixe/mingw-w64-x86_64.cmake" \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+      echo "$empreinte_qt" > .velmarin-empreinte
+    fi
     nice -n 15 cmake --build . --parallel "$cibles"
     cmake --install .
-  ) >"$sources/qt.log" 2>&1 || { tail -40 "$sources/qt.log" >&2; echo "Échec de la construction de Qt pour Windows (journal : $sources/qt.log)" >&2; exit 1; }
-  echo "$empreinte_qt" | "${sudo_[@]}" tee "$qt/.velmarin-empreinte" >/dev/null
-  "${sudo_[@]}" rm -rf "$sources/qtbase-build" "$sources/qtbase/src"
+  ) >>"$sources/qt.log" 2>&1 || { tail -40 "$sources/qt.log" >&2; echo "Échec de la construction de Qt pour Windows (journal : $sources/qt.log)" >&2; exit 1; }
+  echo "$empreinte_qt" > "$qt/.velmarin-empreinte"
+  rm -rf "$sources/qtbase-build" "$sources/qtbase/src"
   echo "Qt 6.4.2 pour Windows : construit en $(duree "$debut")"
 }
 
@@ -136,13 +152,13 @@ construire_qcoro() {
     return
   fi
   echo "QCoro 0.12.0 pour Windows : construction dans $qcoro"
-  "${sudo_[@]}" rm -rf "$qcoro" "$sources/qcoro"
+  rm -rf "$qcoro" "$sources/qcoro"
   telecharger_source qcoro qcoro/trixie
   local archive
   archive=$(ls "$sources"/qcoro/qcoro_0.12.0.orig.tar.* 2>/dev/null | head -1)
   [ -n "$archive" ] || { echo "La source de QCoro 0.12.0 n'a pas pu être téléchargée." >&2; exit 1; }
-  "${sudo_[@]}" mkdir -p "$sources/qcoro/src"
-  "${sudo_[@]}" tar -xf "$archive" -C "$sources/qcoro/src" --strip-components=1
+  mkdir -p "$sources/qcoro/src"
+  tar -xf "$archive" -C "$sources/qcoro/src" --strip-components=1
   (
     nice -n 15 cmake -S "$sources/qcoro/src" -B "$sources/qcoro/build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$qcoro" \
@@ -150,8 +166,8 @@ construire_qcoro() {
     nice -n 15 cmake --build "$sources/qcoro/build" --parallel "$cibles"
     cmake --install "$sources/qcoro/build"
   ) >"$sources/qcoro.log" 2>&1 || { tail -40 "$sources/qcoro.log" >&2; echo "Échec de la construction de QCoro pour Windows (journal : $sources/qcoro.log)" >&2; exit 1; }
-  echo "$empreinte_qcoro" | "${sudo_[@]}" tee "$qcoro/.velmarin-empreinte" >/dev/null
-  "${sudo_[@]}" rm -rf "$sources/qcoro/build" "$sources/qcoro/src"
+  echo "$empreinte_qcoro" > "$qcoro/.velmarin-empreinte"
+  rm -rf "$sources/qcoro/build" "$sources/qcoro/src"
   echo "QCoro 0.12.0 pour Windows : construit en $(duree "$debut")"
 }
 
