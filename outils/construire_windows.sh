@@ -140,8 +140,9 @@ construire_qt() {
 }
 
 # --- QCoro for Windows ------------------------------------------------------------------------------
-options_qcoro=(-DBUILD_SHARED_LIBS=ON -DUSE_QT_VERSION=6 -DQCORO_BUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF
-               -DQCORO_WITH_QML=OFF -DQCORO_WITH_QUICK=OFF -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF
+# Core and Network only: the program uses nothing else of QCoro.
+options_qcoro=(-DBUILD_SHARED_LIBS=ON -DUSE_QT_VERSION=6 -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_BUILD_TESTING=OFF
+               -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF
                -DQCORO_WITH_QTTEST=OFF -DCMAKE_BUILD_TYPE=Release)
 empreinte_qcoro=$(empreinte_de qcoro/trixie "$empreinte_qt" "${options_qcoro[@]}")
 
