@@ -3,7 +3,7 @@
 #
 # Qt 6.4.2 (qtbase only) and QCoro are built for Windows once per machine, from Debian's own source
 # packages, into a fixed prefix outside the checkout: $VELMARIN_WINDOWS_PREFIXE, /opt/velmarin-windows
-# by default. They need about 4 GB while Qt builds (sources and objects, removed afterwards) and
+# by default. They need about 2 GB while Qt builds (sources and objects, removed afterwards) and
 # 100 MB once installed. A stamp file holding the hash of the build options marks a finished install:
 # a half-finished one, or one made with other options, is built again.
 # Then the program is cross-built into build-windows/ (or $VELMARIN_BUILD_WINDOWS), its self-contained
