@@ -55,7 +55,7 @@ lance() {
   env "$@" QT_QPA_PLATFORM="$plateforme" LC_ALL=C.UTF-8 \
     timeout 600 "$wine" "$exe" -o "$(windows "$sortie"),txt" >"$resultats/$nom.console" 2>&1 || statut=$?
   local totaux
-  totaux=$(grep -E '^Totals: ' "$sortie" 2>/dev/null | tail -1)
+  totaux=$(grep -E '^Totals: ' "$sortie" 2>/dev/null | tail -1 || true)
   if [ -z "$totaux" ]; then
     echo "  $nom : aucun résultat (code $statut, $((SECONDS - debut)) s)"
     tail -20 "$resultats/$nom.console" | sed 's/^/    /'
@@ -68,7 +68,7 @@ lance() {
   reussis=$((reussis + r)) echoues=$((echoues + e)) ignores=$((ignores + i))
   echo "  $nom ($plateforme) : $r réussis, $e échoués, $i ignorés ($((SECONDS - debut)) s)"
   if [ "$e" != 0 ] || [ "$statut" != 0 ]; then
-    grep -E -A4 '^FAIL!|^QFATAL' "$sortie" | sed 's/^/    /' | head -60
+    { grep -E -A4 '^FAIL!|^QFATAL' "$sortie" || true; } | sed 's/^/    /' | head -60
     binaires_en_echec+=("$nom")
   fi
 }
@@ -78,7 +78,7 @@ echo "Tests Windows sous Wine ($(wine --version 2>/dev/null || echo wine)) :"
 
 # Every test binary built for Windows, but those that Wine cannot serve: their test site is a TLS
 # server inside the test process, and Wine's Schannel has no server side. Real Windows runs them.
-serveur_tls=$(grep -l 'site_de_test.h' -r "$racine/tests" --include='test_*.cpp' | xargs -r -n1 basename | sed 's/\.cpp$//' | sort)
+serveur_tls=$({ grep -l 'site_de_test.h' -r "$racine/tests" --include='test_*.cpp' || true; } | xargs -r -n1 basename | sed 's/\.cpp$//' | sort)
 # The host channel's calls need real native windows: the windows platform, on the Xvfb display.
 fenetres_natives=" test_canal_hote "
 while IFS= read -r exe; do
@@ -160,9 +160,11 @@ if [ ! -x "$dossier/velmarin.exe" ]; then
   echec "Dossier autonome absent : $dossier" dossier
 else
   # Version and icon resources, as Explorer reads them.
+  # Whole outputs first: grep -q leaving a pipe early would fail the pipeline under pipefail.
   chaines=$(strings -el "$dossier/velmarin.exe")
+  entete=$(x86_64-w64-mingw32-objdump -p "$dossier/velmarin.exe")
   if grep -qx 'ProductName' <<<"$chaines" && grep -qx 'VELMARIN' <<<"$chaines" && grep -qx '5.0.8' <<<"$chaines" \
-     && x86_64-w64-mingw32-objdump -p "$dossier/velmarin.exe" | grep -q 'Subsystem.*(Windows GUI)'; then
+     && grep -q 'Subsystem.*(Windows GUI)' <<<"$entete"; then
     echo "  velmarin.exe : programme graphique Windows, ProductName VELMARIN, version 5.0.8"
   else
     echec "velmarin.exe : ressources de version ou sous-système inattendus" ressources
@@ -214,7 +216,7 @@ else
   cle='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VELMARIN'
   if [ -x "$local_unix/velmarin.exe" ] && [ -f "$local_unix/platforms/qwindows.dll" ] \
      && [ -f "$local_unix/tls/qschannelbackend.dll" ] && [ -f "$menu_unix/VELMARIN.lnk" ] \
-     && timeout 60 "$wine" reg query "$cle" /v DisplayVersion 2>/dev/null | grep -q '5\.0\.8'; then
+     && grep -q '5\.0\.8' <<<"$(timeout 60 "$wine" reg query "$cle" /v DisplayVersion 2>/dev/null || true)"; then
     echo "  Installateur : installé sans droits d'administrateur dans %LOCALAPPDATA%\\Programs\\VELMARIN, menu Démarrer et désinstallation inscrits"
     timeout 300 "$wine" "$local_unix/Desinstaller VELMARIN.exe" /S >/dev/null 2>&1 || true
     # The uninstaller runs from a copy of itself and returns at once.
