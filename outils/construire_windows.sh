@@ -184,7 +184,7 @@ echo "Programme pour Windows : construction dans $build"
 options=(-G Ninja -DCMAKE_BUILD_TYPE=Release
          -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
          # QCoro's prefix becomes one more root for the target's packages.
-         -DCMAKE_FIND_ROOT_PATH="$qcoro" -DCMAKE_PREFIX_PATH=/
+         -DCMAKE_FIND_ROOT_PATH="$qcoro" -DCMAKE_PREFIX_PATH=/ -DQCoro6_DIR="$qcoro/lib/cmake/QCoro6"
          -DVELMARIN_SITE_DEMO=OFF -DVELMARIN_BENCH=OFF)
 [ "${CI:-}" = true ] && options+=(-DVELMARIN_WERROR=ON)
 cmake -S "$racine" -B "$build" "${options[@]}" "${options_cmake[@]}" >/dev/null
