@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Starts the local demo site, opens the window against it, and stops the site when the window
 # closes. Extra arguments go to the site, for example: --mise-a-jour imposer-session.
-# VELMARIN_BUILD chooses the build folder (build/ by default), VELMARIN_DEMO_PORT the port (8443).
+# Installed, this script is velmarin-demo and finds both programs beside itself; in the source tree
+# VELMARIN_BUILD chooses the build folder (build/ by default). VELMARIN_DEMO_PORT gives the port (8443).
 set -euo pipefail
-racine=$(cd "$(dirname "$0")/.." && pwd)
-build=${VELMARIN_BUILD:-$racine/build}
+ici=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+if [ -z "${VELMARIN_BUILD:-}" ] && [ -x "$ici/velmarin-site-demo" ] && [ -x "$ici/velmarin" ]; then
+  build=$ici
+  conseil=
+else
+  build=${VELMARIN_BUILD:-$(dirname "$ici")/build}
+  conseil=" Construisez d’abord avec ./outils/construire.sh."
+fi
 port=${VELMARIN_DEMO_PORT:-8443}
 site=$build/velmarin-site-demo
 programme=$build/velmarin
 
 for executable in "$site" "$programme"; do
   if [ ! -x "$executable" ]; then
-    echo "Introuvable : $executable. Construisez d’abord avec ./outils/construire.sh." >&2
+    echo "Introuvable : $executable.$conseil" >&2
     exit 1
   fi
 done

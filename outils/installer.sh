@@ -16,9 +16,14 @@ paquets=(
 if [ "${VELMARIN_FUZZ:-0}" = 1 ]; then
   paquets+=(clang-14 libclang-rt-14-dev)
 fi
+# Packaging and its check (outils/verifier_paquet.sh): dpkg-shlibdeps for the package's dependencies,
+# the two validators, and xwininfo/xprop to find the installed program's window.
+if [ "${VELMARIN_PAQUET:-0}" = 1 ]; then
+  paquets+=(dpkg-dev desktop-file-utils appstream x11-utils)
+fi
 # The Windows program: MinGW-w64 cross-compilers, Debian's source tools, NSIS, Wine to run it here.
 if [ "${VELMARIN_WINDOWS:-0}" = 1 ]; then
-  paquets+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils ninja-build ccache nsis wine wine64)
+  paquets+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils ninja-build ccache nsis wine wine64 x11-utils)
 fi
 
 manquants=()

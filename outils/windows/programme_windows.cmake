@@ -4,7 +4,7 @@
 enable_language(RC)
 set_target_properties(velmarin PROPERTIES WIN32_EXECUTABLE ON)
 
-# The icon is drawn from the emblem's shapes at each of its sizes by the emblem tool, built for this
+# The icon is the emblem's icon drawing made at each of its sides by the emblem tool, built for this
 # machine (not for Windows) with the machine's own Qt.
 include(ExternalProject)
 set(VELMARIN_OUTIL_EMBLEME ${CMAKE_BINARY_DIR}/embleme-hote/dessiner-embleme)
@@ -17,7 +17,7 @@ ExternalProject_Add(embleme_hote
   BUILD_BYPRODUCTS ${VELMARIN_OUTIL_EMBLEME})
 set(VELMARIN_ICONE_WINDOWS ${CMAKE_BINARY_DIR}/velmarin.ico)
 add_custom_command(OUTPUT ${VELMARIN_ICONE_WINDOWS}
-  COMMAND ${VELMARIN_OUTIL_EMBLEME} ${VELMARIN_ICONE_WINDOWS}
+  COMMAND ${VELMARIN_OUTIL_EMBLEME} --ico ${VELMARIN_ICONE_WINDOWS}
   DEPENDS embleme_hote ${VELMARIN_OUTIL_EMBLEME}
   COMMENT "Icône de VELMARIN")
 add_custom_target(icone_windows DEPENDS ${VELMARIN_ICONE_WINDOWS})

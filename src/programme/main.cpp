@@ -3,12 +3,21 @@
 #include "programme/table_des_ecrans.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELMARIN"));
+    // Docks and task bars match the window to the installed desktop entry by this name (the
+    // Wayland app id; on X11 the entry's StartupWMClass matches the class taken from the
+    // application name). The icon comes from the installed theme, else from the embedded emblem
+    // when the program runs from its build folder.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMARIN_ID_APPLICATION));
+    Q_INIT_RESOURCE(assets);
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VELMARIN_ID_APPLICATION),
+                                                 QIcon(QStringLiteral(":/assets/embleme-velmarin.png"))));
     chargerPolices();
     themeVelmarin().appliquer(application);
 
