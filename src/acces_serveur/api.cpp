@@ -220,10 +220,9 @@ QCoro::Task<QJsonObject> ClientVelmarin::tenter(QByteArray methode, QUrl adresse
 {
     for (int saut = 0;; ++saut) {
         const ReponseBrute reponse = co_await echanger(methode, adresse, corps, delai);
-        if (!estRedirection(reponse.statut)) {
-            m_entrepot->ranger(adresse, reponse.temoins, hoteAttendu());
+        // Its cookies are already recorded (echanger).
+        if (!estRedirection(reponse.statut))
             co_return lireReponse(reponse.statut, reponse.corps);
-        }
         const QUrl cible = adresse.resolved(QUrl(QString::fromUtf8(reponse.location)));
         if (reponse.location.isEmpty() || !cible.isValid())
             throw ErreurApi(messages::redirectionIllisible(), false);
@@ -267,7 +266,13 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     const std::unique_ptr<QNetworkReply, SuppressionDifferee> reponse(
         methode == "GET" ? m_http->get(requete) : m_http->sendCustomRequest(requete, methode, corps.value_or(QByteArray())));
     m_enCours.append(reponse.get());
-    Surveillance surveillance(*reponse, std::min(m_delais.connexion, delai), delai);
+    // An answer's cookies are recorded as soon as its head arrives, whatever becomes of its body; a
+    // redirect's wait until its target has been checked (tenter).
+    Surveillance surveillance(*reponse, std::min(m_delais.connexion, delai), delai,
+                              [this, adresse](int statut, const QList<QByteArray> &temoins) {
+                                  if (!estRedirection(statut))
+                                      m_entrepot->ranger(adresse, temoins, hoteAttendu());
+                              });
     co_await FinDe{reponse.get()};
     m_enCours.removeAll(reponse.get());
     co_return surveillance.issue(m_delais.connexion <= delai);

@@ -8,10 +8,10 @@
 
 namespace messages {
 
-QString connexion(const QString &detail)
+QString connexion(const QString &cause)
 {
     return QStringLiteral("Pas de connexion au serveur (%1). Vérifiez la connexion de cet appareil, puis appuyez sur Réessayer.")
-        .arg(detail.isEmpty() ? QStringLiteral("réseau indisponible") : detail);
+        .arg(cause.isEmpty() ? QStringLiteral("réseau indisponible") : cause);
 }
 
 QString delai()
@@ -123,6 +123,26 @@ bool erreurDeTransport(QNetworkReply::NetworkError erreur)
         || (erreur >= QNetworkReply::ProxyConnectionRefusedError && erreur < QNetworkReply::ContentAccessDenied);
 }
 
+// The common causes in French; Qt's own text is English. Empty for the others.
+QString causeEnFrancais(QNetworkReply::NetworkError erreur)
+{
+    switch (erreur) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connexion refusée");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connexion fermée par le serveur");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("serveur introuvable");
+    case QNetworkReply::TimeoutError: return QStringLiteral("délai de connexion dépassé");
+    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("réseau momentanément indisponible");
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("réseau injoignable");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return QStringLiteral("serveur mandataire injoignable");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("le serveur mandataire demande une identification");
+    default: return {};
+    }
+}
+
 QList<QByteArray> temoinsDe(const QNetworkReply &reponse)
 {
     // Qt joins several Set-Cookie headers with "\n".
@@ -151,8 +171,9 @@ QJsonObject lireReponse(int statut, const QByteArray &corps)
     throw ErreurApi(motifDe(objet).value_or(messages::refus(statut)), false);
 }
 
-Surveillance::Surveillance(QNetworkReply &reponse, std::chrono::milliseconds premiere, std::chrono::milliseconds delai)
-    : m_reponse(reponse), m_delai(delai)
+Surveillance::Surveillance(QNetworkReply &reponse, std::chrono::milliseconds premiere, std::chrono::milliseconds delai,
+                           SurEnTete surEnTete)
+    : m_reponse(reponse), m_delai(delai), m_surEnTete(std::move(surEnTete))
 {
     m_minuterie.setSingleShot(true);
     m_minuterie.setTimerType(Qt::PreciseTimer);
@@ -165,6 +186,7 @@ Surveillance::Surveillance(QNetworkReply &reponse, std::chrono::milliseconds pre
     QObject::connect(&reponse, &QNetworkReply::requestSent, &m_minuterie, [this] { avancer(Phase::attente); });
     QObject::connect(&reponse, &QNetworkReply::metaDataChanged, &m_minuterie, [this] {
         avancer(Phase::corps);
+        noterEnTete();
         const QVariant annonce = m_reponse.header(QNetworkRequest::ContentLengthHeader);
         if (annonce.isValid() && annonce.toLongLong() > tailleMaxCorps && !m_tropGros) {
             m_tropGros = true;
@@ -185,6 +207,16 @@ void Surveillance::avancer(Phase phase)
     m_phase = phase;
     if (!m_depassee)
         m_minuterie.start(m_delai);
+}
+
+void Surveillance::noterEnTete()
+{
+    const QVariant statut = m_reponse.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (m_enTeteNotee || !statut.isValid())
+        return;
+    m_enTeteNotee = true;
+    if (m_surEnTete)
+        m_surEnTete(statut.toInt(), temoinsDe(m_reponse));
 }
 
 void Surveillance::lire()
@@ -209,7 +241,9 @@ ReponseBrute Surveillance::issue(bool connexionLimitee)
 {
     m_minuterie.stop();
     lire();
+    noterEnTete();
     const QNetworkReply::NetworkError erreur = m_reponse.error();
+    const QVariant statut = m_reponse.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_tropGros)
         throw ErreurApi(messages::tropGros(), false);
     if (erreur == QNetworkReply::OperationCanceledError) {
@@ -221,12 +255,13 @@ ReponseBrute Surveillance::issue(bool connexionLimitee)
     }
     if (erreur == QNetworkReply::SslHandshakeFailedError)
         throw ErreurApi(messages::tls(), true);
-    if (erreurDeTransport(erreur)) {
+    // Qt reads a 407 from the site as a proxy's demand: with a status at hand it is the site's answer.
+    const bool statutDuSite = statut.isValid() && erreur == QNetworkReply::ProxyAuthenticationRequiredError;
+    if (erreurDeTransport(erreur) && !statutDuSite) {
         if (m_phase == Phase::corps)
-            throw ErreurApi(messages::coupee(), false);
-        throw ErreurApi(messages::connexion(m_reponse.errorString()), true);
+            throw ErreurApi(messages::coupee(), true);
+        throw ErreurApi(messages::connexion(causeEnFrancais(erreur)), true);
     }
-    const QVariant statut = m_reponse.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Error statuses come with errors of their own (400 is an "invalid operation"): only a missing
     // status or a body that cannot be decoded is a broken exchange.
     if (!statut.isValid() || erreur == QNetworkReply::ProtocolFailure)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <optional>
 
 // One answer as it came, before its body is judged.
@@ -24,14 +25,16 @@ struct ReponseBrute
 };
 
 namespace messages {
-QString connexion(const QString &detail);
+// `cause` in French; "réseau indisponible" when there is none.
+QString connexion(const QString &cause);
 QString delai();
 QString tls();
 QString autreDomaine();
 QString illisible();
 QString refus(int statut);
-// Failures the protocol leaves open; none is worth an automatic new attempt.
+// A body cut by the network: a transport failure, worth a new attempt where the operation has one.
 QString coupee();
+// Failures the protocol leaves open; none is worth an automatic new attempt.
 QString tropDeRedirections();
 QString nonSecurise();
 QString redirectionIllisible();
@@ -73,7 +76,11 @@ struct FinDe
 class Surveillance
 {
 public:
-    Surveillance(QNetworkReply &reponse, std::chrono::milliseconds premiere, std::chrono::milliseconds delai);
+    // `surEnTete` runs once, as soon as the status and headers have arrived, whatever becomes of the body.
+    using SurEnTete = std::function<void(int statut, const QList<QByteArray> &temoins)>;
+
+    Surveillance(QNetworkReply &reponse, std::chrono::milliseconds premiere, std::chrono::milliseconds delai,
+                 SurEnTete surEnTete = {});
     Surveillance(const Surveillance &) = delete;
     Surveillance &operator=(const Surveillance &) = delete;
 
@@ -85,6 +92,7 @@ private:
     enum class Phase { connexion, envoi, attente, corps };
 
     void avancer(Phase phase);
+    void noterEnTete();
     void lire();
     void couper();
 
@@ -95,4 +103,6 @@ private:
     std::optional<Phase> m_depassee;
     bool m_tropGros = false;
     QByteArray m_corps;
+    SurEnTete m_surEnTete;
+    bool m_enTeteNotee = false;
 };

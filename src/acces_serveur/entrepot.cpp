@@ -218,9 +218,14 @@ Entrepot::Entrepot()
 {
 }
 
-Entrepot::Entrepot(const QString &repertoire)
-    : m_fichier(QDir::toNativeSeparators(QDir(repertoire).filePath(nomFichier)))
+Entrepot::Entrepot(const QString &repertoire, Retrecissement retrecir)
+    : m_fichier(QDir::toNativeSeparators(QDir(repertoire).filePath(nomFichier))), m_retrecir(std::move(retrecir))
 {
+}
+
+bool Entrepot::retrecirAuProprietaire(QFileDevice &fichier)
+{
+    return fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QCoro::Task<> Entrepot::charger()
@@ -295,25 +300,33 @@ QByteArray Entrepot::instantane() const
     return "{\"temoins\":" + temoins + ",\"reprise\":" + objetOrdonne(reprise.versJson(), clesReprise) + '}';
 }
 
-// The file holds session cookies: owner-only from its first byte, and replaced whole through a rename.
-void Entrepot::ecrire(const QByteArray &contenu) const
+// The file holds session cookies: owner-only from its first byte where the file system keeps Unix
+// permissions, and replaced whole through a rename. A save that fails leaves the old file, or none.
+bool Entrepot::ecrire(const QByteArray &contenu) const
 {
-    const auto proprietaire = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    bool amorceCreee = false;
     if (!QFile::exists(m_fichier)) {
         // QSaveFile creates its temporary file 0600 only when the target exists; create an empty one first.
         QFile vide(m_fichier);
-        if (vide.open(QIODevice::WriteOnly | QIODevice::NewOnly, proprietaire))
+        if (vide.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             vide.close();
+            amorceCreee = true;
+        }
     }
     QSaveFile fichier(m_fichier);
-    if (!fichier.open(QIODevice::WriteOnly))
-        return;
-    // The temporary file takes the target's permissions; a target left wider by anyone else is narrowed here.
-    if (!fichier.setPermissions(proprietaire) || fichier.write(contenu) != contenu.size()) {
-        fichier.cancelWriting();
-        return;
+    // Unbuffered: a short write (full disk, size limit) shows in write()'s count, whereas Qt's buffer
+    // would take the lost bytes for written and commit a truncated file.
+    bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (ecrit) {
+        // The temporary file takes the target's permissions; a target left wider by anyone else is narrowed
+        // here. FAT, exFAT and some network mounts refuse: the folder's own access rules are all there is,
+        // and the device must still be remembered.
+        m_retrecir(fichier);
+        ecrit = fichier.write(contenu) == contenu.size() && fichier.commit();
     }
-    fichier.commit();
+    if (!ecrit && amorceCreee)
+        QFile::remove(m_fichier);
+    return ecrit;
 }
 
 void Entrepot::ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCookie, const QString &hoteAttendu)

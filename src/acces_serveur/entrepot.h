@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // An instant in UTC with microsecond precision: the session file keeps microseconds, QDateTime cannot.
@@ -53,8 +55,13 @@ class Entrepot
 public:
     // Chooses the data directory at once (with its write test).
     Entrepot();
-    // Uses the given directory as it is; for tests.
-    explicit Entrepot(const QString &repertoire);
+    // Narrows a new session file to its owner; false where the file system cannot.
+    using Retrecissement = std::function<bool(QFileDevice &)>;
+    static bool retrecirAuProprietaire(QFileDevice &fichier);
+
+    // Uses the given directory as it is; for tests, which may also stand in for the file system's
+    // narrowing.
+    explicit Entrepot(const QString &repertoire, Retrecissement retrecir = retrecirAuProprietaire);
 
     const QString &fichier() const { return m_fichier; }
     const QList<Temoin> &temoins() const { return m_temoins; }
@@ -71,10 +78,11 @@ public:
 
 private:
     QByteArray instantane() const;
-    void ecrire(const QByteArray &contenu) const;
+    bool ecrire(const QByteArray &contenu) const;
     void oublierTout();
 
     QString m_fichier;
+    Retrecissement m_retrecir;
     QList<Temoin> m_temoins;
     bool m_charge = false;
 };

@@ -4,7 +4,7 @@
 #include "commun/theme.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,6 +14,12 @@
 #include <QtMath>
 
 #include <cmath>
+
+// Qt's own blur (QtWidgets exports it; QGraphicsDropShadowEffect blurs with it).
+QT_BEGIN_NAMESPACE
+Q_DECL_IMPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality, bool alphaOnly,
+                                int transposed = 0);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -300,6 +306,75 @@ QString ligneGamme(const CarteBancaire &carte)
                  : QStringLiteral("CARTE · ") + reseau;
 }
 
+constexpr qreal rayonCoinsWidget = 12.92;   // screen pixels: 38 design units at the usual 344-pixel width
+
+// The card's drop shadow, cast by a rounded box of the widget's own corner radius rather than by
+// the painted content: wider than 344 pixels the drawing's corners are rounder than the box's, and
+// a shadow taken from the content would follow them. Blurred as Qt's own drop shadow blurs.
+class OmbreDeBoite : public QGraphicsEffect
+{
+public:
+    static constexpr int decalage = 10;   // downward
+    static constexpr int flou = 12;       // blur radius
+
+    using QGraphicsEffect::QGraphicsEffect;
+
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        return rect.united(rect.translated(0, decalage).adjusted(-flou, -flou, flou, flou));
+    }
+
+protected:
+    void draw(QPainter *peintre) override
+    {
+        // Through a pixmap, as Qt's own shadow does: the widget alone, without a window background.
+        QPoint origine;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &origine, QGraphicsEffect::NoPad);
+        if (source.isNull())
+            return;
+        const QSizeF taille = source.deviceIndependentSize();
+        const qreal ratio = source.devicePixelRatio();
+        if (m_ombre.isNull() || m_taille != taille || m_ratio != ratio) {
+            m_ombre = ombre(taille, ratio);
+            m_taille = taille;
+            m_ratio = ratio;
+        }
+        peintre->drawImage(QPointF(origine) - QPointF(flou, flou - decalage), m_ombre);
+        peintre->drawPixmap(origine, source);
+    }
+
+private:
+    static QImage ombre(const QSizeF &taille, qreal ratio)
+    {
+        const QSize pixels = ((taille + QSizeF(2 * flou, 2 * flou)) * ratio).toSize();
+        QImage forme(pixels, QImage::Format_ARGB32_Premultiplied);
+        forme.setDevicePixelRatio(ratio);
+        forme.fill(Qt::transparent);
+        {
+            QPainter peintre(&forme);
+            peintre.setRenderHint(QPainter::Antialiasing);
+            peintre.setPen(Qt::NoPen);
+            peintre.setBrush(Qt::black);
+            peintre.drawRoundedRect(QRectF(QPointF(flou, flou), taille), rayonCoinsWidget, rayonCoinsWidget);
+        }
+        QImage floue(pixels, QImage::Format_ARGB32_Premultiplied);
+        floue.setDevicePixelRatio(ratio);
+        floue.fill(Qt::transparent);
+        {
+            QPainter peintre(&floue);
+            qt_blurImage(&peintre, forme, flou, false, true);
+        }
+        QPainter teinte(&floue);
+        teinte.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        teinte.fillRect(floue.rect(), avecAlpha(noir, 0.45));
+        return floue;
+    }
+
+    QImage m_ombre;
+    QSizeF m_taille;
+    qreal m_ratio = 0;
+};
+
 } // namespace
 
 // ---- The guilloche path, shared ---------------------------------------------------------------
@@ -491,11 +566,7 @@ CarteBancaireDessinee::CarteBancaireDessinee(CarteBancaire carte, QWidget *paren
     QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
     politique.setHeightForWidth(true);
     setSizePolicy(politique);
-    auto *ombre = new QGraphicsDropShadowEffect(this);
-    ombre->setColor(avecAlpha(noir, 0.45));
-    ombre->setOffset(0, 10);
-    ombre->setBlurRadius(12);
-    setGraphicsEffect(ombre);
+    setGraphicsEffect(new OmbreDeBoite(this));
     setAccessibleName(libelleAccessible(m_peintre.carte()));
 }
 
@@ -547,10 +618,9 @@ void CarteBancaireDessinee::paintEvent(QPaintEvent *)
         QPainter peintre(&m_rendu);
         m_peintre.peindre(peintre, QSizeF(size()));
     }
-    // The corner radius is fixed in screen pixels (38 design units at the usual 344-pixel width).
-    constexpr qreal rayonCoins = 12.92;
+    // The corner radius is fixed in screen pixels, the shadow's box too.
     QPainter canvas(this);
     canvas.setRenderHint(QPainter::Antialiasing);
-    canvas.setClipPath(rectangleArrondi(rect(), rayonCoins));
+    canvas.setClipPath(rectangleArrondi(rect(), rayonCoinsWidget));
     canvas.drawPixmap(0, 0, m_rendu);
 }

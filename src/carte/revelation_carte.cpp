@@ -314,7 +314,10 @@ QCoro::Task<> BlocRevelationCarte::verifier()
     TexteSecret numero;
     std::optional<QString> echec;
     try {
-        std::optional<QString> reponse = co_await reveler(code.texte());
+        QCoro::Task<std::optional<QString>> demande = reveler(code.texte());
+        // The request's body is built by now: the code must not wait in memory for the answer.
+        code.effacer();
+        std::optional<QString> reponse = co_await std::move(demande);
         if (reponse)
             numero.remplacer(std::exchange(*reponse, QString()));
     } catch (const ErreurApi &erreur) {

@@ -81,7 +81,8 @@ class BlocRevelationCarte : public QWidget
 
 public:
     // Sends the typed code and gives the full number, or nothing when the server sent none;
-    // throws ErreurApi when the server refuses or cannot be reached.
+    // throws ErreurApi when the server refuses or cannot be reached. The code is read only until
+    // the call returns (the request is built by then): it is scrubbed at once, long before the answer.
     using Reveler = std::function<QCoro::Task<std::optional<QString>>(QString code)>;
 
     static constexpr std::chrono::milliseconds dureeAffichage{10000};

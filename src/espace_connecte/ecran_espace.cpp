@@ -229,6 +229,17 @@ QCoro::Task<> EspaceConnecte::charger()
     }
 }
 
+QCoro::Task<> EspaceConnecte::chargerPourLaTiree()
+{
+    QPointer<EspaceConnecte> garde(this);
+    ++m_chargementsDeLaTiree;
+    co_await charger();
+    if (!garde)
+        co_return;
+    --m_chargementsDeLaTiree;
+    redessinerOnglet();
+}
+
 QCoro::Task<> EspaceConnecte::sortir()
 {
     QPointer<EspaceConnecte> garde(this);
@@ -290,7 +301,7 @@ QWidget *EspaceConnecte::creerOnglet()
     switch (m_onglet) {
     case session: {
         auto *ongletSession = new OngletSession(this);
-        connect(ongletSession, &OngletSession::actualiser, this, [this] { lancerSansAttendre(charger()); });
+        connect(ongletSession, &OngletSession::actualiser, this, [this] { lancerSansAttendre(chargerPourLaTiree()); });
         onglet = ongletSession;
         onglet->setObjectName(QStringLiteral("ongletSession"));
         break;
@@ -320,7 +331,7 @@ void EspaceConnecte::redessinerOnglet()
 {
     QWidget *onglet = m_ongletAffiche.data();
     if (auto *ongletSession = qobject_cast<OngletSession *>(onglet))
-        ongletSession->definir(m_reponseEtat, profilDe(m_reponseEtat), m_chargement);
+        ongletSession->definir(m_reponseEtat, profilDe(m_reponseEtat), m_chargement || m_chargementsDeLaTiree > 0);
     else if (auto *ongletMarche = qobject_cast<OngletMarche *>(onglet))
         ongletMarche->definir(m_instruments, m_chargement);
     else if (auto *ongletCarte = qobject_cast<OngletCarte *>(onglet))

@@ -41,6 +41,7 @@ public:
 
 private:
     QCoro::Task<> charger();
+    QCoro::Task<> chargerPourLaTiree();
     QCoro::Task<> sortir();
 
     QWidget *construireEntete();
@@ -59,6 +60,9 @@ private:
     std::optional<CarteBancaire> m_carte;
     std::optional<QString> m_erreur;
     bool m_chargement = true;
+    // Loads asked by the session tab (pull or retry) still running: its ring turns until they end,
+    // whatever other load ends first.
+    int m_chargementsDeLaTiree = 0;
 
     QLabel *m_prenom = nullptr;
     QWidget *m_zoneBandeau = nullptr;

@@ -31,12 +31,6 @@ const QString texteSimulee = QStringLiteral(
     "dans l’application — il se consulte sur le site, dans l’espace familial. C’est une règle, pas "
     "une limite technique.");
 
-// The limit and the spending come without a currency: plain fixed-point, not the amount format.
-QString fixe(double valeur)
-{
-    return QString::number(valeur, 'f', 2);
-}
-
 QWidget *avisGel(QWidget *parent)
 {
     auto *conteneur = new QWidget(parent);
@@ -195,10 +189,11 @@ void OngletCarte::actualiserLignes(const CarteBancaire &carte)
         disposition->addWidget(ligne);
         ligne->show();
     };
+    // Without a currency: the shared plain writing, not the amount format ("—" when not finite).
     if (carte.plafond)
-        ajouter(QStringLiteral("Plafond"), fixe(*carte.plafond));
+        ajouter(QStringLiteral("Plafond"), fixe(*carte.plafond, 2));
     if (carte.depense)
-        ajouter(QStringLiteral("Dépensé sur la période"), fixe(*carte.depense));
+        ajouter(QStringLiteral("Dépensé sur la période"), fixe(*carte.depense, 2));
     if (carte.etat)
         ajouter(QStringLiteral("État"), *carte.etat);
 }

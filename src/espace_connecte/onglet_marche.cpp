@@ -6,6 +6,7 @@
 #include "commun/theme.h"
 
 #include <QListView>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -20,9 +21,23 @@ QWidget *pageAttente()
     return page;
 }
 
+// QListView lays its rows out again on a resize only along its flow (the height, here), so a change of
+// width alone (the scroll bar appearing, the window narrowed) would keep rows measured for the old
+// width while they are painted at the new one: the notice, one line taller, would run into the first card.
+class ListeMarche : public QListView
+{
+protected:
+    void resizeEvent(QResizeEvent *evenement) override
+    {
+        QListView::resizeEvent(evenement);
+        if (evenement->size().width() != evenement->oldSize().width())
+            scheduleDelayedItemsLayout();
+    }
+};
+
 QListView *nouvelleListe(ModeleMarche *modele)
 {
-    auto *liste = new QListView;
+    auto *liste = new ListeMarche;
     liste->setObjectName(QStringLiteral("listeMarche"));
     liste->setFrameShape(QFrame::NoFrame);
     liste->setSelectionMode(QAbstractItemView::NoSelection);

@@ -119,10 +119,10 @@ void OngletProfil::afficher(const Contenu &contenu)
     QVBoxLayout *pile = nullptr;
     QWidget *colonne = nouvelleColonne(&pile);
     colonne->setObjectName(QStringLiteral("colonneProfil"));
-    if (contenu.profil) {
+    if (contenu.profil)
         pile->addWidget(carteIdentite(*contenu.profil, contenu.pouvoirs));
-        pile->addSpacing(18);
-    }
+    // Above the rights with or without the identity card.
+    pile->addSpacing(18);
     ajouterDroits(pile, contenu.pouvoirs);
     pile->addSpacing(18);
     ajouterVersions(pile, m_ouverture.versionInstallee, contenu.miseAJour, contenu.referenceServie);

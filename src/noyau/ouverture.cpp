@@ -142,7 +142,9 @@ QCoro::Task<> Ouverture::demarrer()
             co_return;
         }
         modifier({.miseAJour = decision, .referenceServie = reference});
-    } else {
+    } else if (m_etat.etape == EtapeOuverture::verifierVersion) {
+        // Shown with the space code once the types arrive. A user who has gone on never sees it:
+        // stored, it would surface on whatever screen notifies next.
         modifier({.message = *echec});
     }
 
@@ -155,8 +157,12 @@ QCoro::Task<> Ouverture::demarrer()
 
 QCoro::Task<> Ouverture::chargerTypes()
 {
+    // A second request would answer on its own and move the user again; the one on its way does.
+    if (m_typesEnCours)
+        co_return;
     QPointer<Ouverture> garde(this);
     m_typesDejaDemandes = true;
+    m_typesEnCours = true;
     modifier({.chargement = true, .erreur = std::nullopt});
     notifier();
 
@@ -169,10 +175,18 @@ QCoro::Task<> Ouverture::chargerTypes()
     }
     if (!garde)
         co_return;
+    m_typesEnCours = false;
 
+    const QList<TypeDeCompte> &offerts = types && !types->isEmpty() ? *types : typesDeCompteParDefaut();
+    // A user who has already opened a space keeps their step, and their own operation its
+    // loading flag and error: only the list is kept for a return to the space code.
+    if (m_etat.etape == EtapeOuverture::choixMembre || m_etat.etape == EtapeOuverture::codePersonnel ||
+        m_etat.etape == EtapeOuverture::ouvert) {
+        modifier({.types = offerts});
+        co_return;
+    }
     if (types) {
-        modifier({.etape = EtapeOuverture::codeEspace, .chargement = false,
-                  .types = types->isEmpty() ? typesDeCompteParDefaut() : *types});
+        modifier({.etape = EtapeOuverture::codeEspace, .chargement = false, .types = offerts});
     } else {
         modifier({.etape = EtapeOuverture::codeEspace, .chargement = false, .erreur = *echec,
                   .types = typesDeCompteParDefaut()});

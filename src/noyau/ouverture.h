@@ -125,4 +125,5 @@ private:
     ClientVelmarin &m_client;
     EtatOuverture m_etat = EtatOuverture::initial();
     bool m_typesDejaDemandes = false;
+    bool m_typesEnCours = false;
 };

@@ -8,7 +8,12 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    // The program has no command line: Qt gets the program's name alone, so none of its own options
+    // (-platform, -style, -stylesheet, -reverse…) reaches the window. Its environment variables still do.
+    static char nomParDefaut[] = "velmarin";
+    char *argumentsQt[] = {argc > 0 && argv[0] ? argv[0] : nomParDefaut, nullptr};
+    int nombreQt = 1;
+    QApplication application(nombreQt, argumentsQt);
     QApplication::setApplicationName(QStringLiteral("VELMARIN"));
     // Docks and task bars match the window to the installed desktop entry by this name (the
     // Wayland app id; on X11 the entry's StartupWMClass matches the class taken from the

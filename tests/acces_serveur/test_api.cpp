@@ -5,6 +5,7 @@
 #include "site_de_test.h"
 
 #include <QJsonArray>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -88,6 +89,8 @@ private slots:
     void refusEtIllisible();
 
     void temoinsRenvoyes();
+    void temoinsDUnCorpsEnEchec_data();
+    void temoinsDUnCorpsEnEchec();
     void appelsSimultanes();
 
     void essaisSurDelai_data();
@@ -95,6 +98,7 @@ private slots:
     void secondEssaiReussi();
     void limitesParOperation_data();
     void limitesParOperation();
+    void connexionRefusee_data();
     void connexionRefusee();
     void poigneeDeMainMuette_data();
     void poigneeDeMainMuette();
@@ -109,6 +113,7 @@ private slots:
     void redirectionRefusee_data();
     void redirectionRefusee();
 
+    void reponseCoupee_data();
     void reponseCoupee();
     void reponseTropGrosse();
 
@@ -259,6 +264,10 @@ void TestApi::refusEtIllisible_data()
     QTest::newRow("tableau") << 400 << QByteArray(R"(["motif"])") << QStringLiteral("Le serveur a refusé la demande (400).");
     QTest::newRow("pas UTF-8") << 200 << QByteArray("{\"a\":\"\xff\xfe\"}")
                                << QStringLiteral("Réponse illisible du serveur (texte mal encodé).");
+    // Qt reads 407 as a proxy's demand; from the site it is one more refusal.
+    QTest::newRow("407 motif") << 407 << QByteArray(R"({"motif":"Identification requise."})")
+                               << QStringLiteral("Identification requise.");
+    QTest::newRow("407 vide") << 407 << QByteArray() << QStringLiteral("Le serveur a refusé la demande (407).");
 }
 
 void TestApi::refusEtIllisible()
@@ -268,13 +277,14 @@ void TestApi::refusEtIllisible()
     QFETCH(QString, message);
 
     SiteDeTest site;
-    site.route("GET", "/api/version").statut(statut).corps(corps);
+    site.route("GET", "/api/version").statut(statut).temoin("vu=1; Max-Age=60").corps(corps);
     ClientDeTest client(site.adresse());
 
     const Issue issue = attendre(client->version());
     QCOMPARE(issue.message(), message);
     QVERIFY(!issue.erreur->reessayable());
     QCOMPARE(site.requetes().size(), 1);  // not retried, although version() has two attempts
+    QCOMPARE(nomsDesTemoins(*client), QStringList{"vu"});
 }
 
 // ---- Cookies
@@ -300,6 +310,43 @@ void TestApi::temoinsRenvoyes()
 
     QVERIFY(attendre(client->etat()).objet);
     QCOMPARE(site.requetes().last().valeurs("cookie"), QList<QByteArray>{"sid=abc; pref=sombre; essai=1"});
+}
+
+void TestApi::temoinsDUnCorpsEnEchec_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("message");
+
+    QByteArray gros = R"({"bourrage":")";
+    gros += QByteArray(17 * 1024 * 1024, 'x');
+    gros += R"("})";
+    QTest::newRow("coupé") << Script([](Route &r) { r.corps(QJsonObject{{"membres", QJsonArray{1, 2, 3, 4, 5}}}).coupee(); })
+                           << QStringLiteral("La réponse du serveur a été coupée avant la fin. Réessayez dans un instant.");
+    // Limits of a tenth: the body's 3-second phase runs out.
+    QTest::newRow("en retard") << Script([](Route &r) { r.corps("{}").corpsDiffere(4000ms); })
+                               << QStringLiteral("Le serveur n’a pas répondu à temps. Réessayez dans un instant : la "
+                                                 "première demande réveille le serveur, et elle est toujours la plus lente.");
+    QTest::newRow("trop gros") << Script([gros](Route &r) { r.corps(gros); })
+                               << QStringLiteral("Réponse du serveur trop volumineuse : lecture abandonnée.");
+}
+
+// Whatever becomes of the body, the cookies of a head that arrived are recorded.
+void TestApi::temoinsDUnCorpsEnEchec()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, message);
+
+    SiteDeTest site;
+    Route &route = site.route("POST", "/api/acces/espace").temoin("sid=abc; Max-Age=3600").temoin("pref=sombre; Max-Age=60");
+    script(route);
+    ClientDeTest client(site.adresse(), DelaisClient{.connexion = 5000ms, .echelle = 0.1});
+
+    const Issue issue = attendre(client->ouvrirEspace(QStringLiteral("1"), true, QStringLiteral("famille")));
+    QCOMPARE(issue.message(), message);
+    QCOMPARE(nomsDesTemoins(*client), (QStringList{"sid", "pref"}));
+    Entrepot relu(QFileInfo(client->entrepot().fichier()).path());
+    QCoro::waitFor(relu.charger());
+    QCOMPARE(relu.temoins().size(), 2);
 }
 
 void TestApi::appelsSimultanes()
@@ -377,18 +424,30 @@ void TestApi::limitesParOperation_data()
     QTest::addColumn<QByteArray>("methode");
     QTest::addColumn<QByteArray>("chemin");
     QTest::addColumn<int>("attente");
+    QTest::addColumn<int>("attenteCorps");
     QTest::addColumn<bool>("aTemps");
-    const auto ligne = [](const char *nom, int attente, bool aTemps) {
+    const auto ligne = [](const char *nom, int attente, bool aTemps, int attenteCorps = 0) {
         for (const Operation &operation : operations())
             if (qstrcmp(operation.nom, nom) == 0)
-                QTest::addRow("%s %d ms", nom, attente)
-                    << operation.appel << operation.methode << operation.chemin << attente << aTemps;
+                QTest::addRow("%s %d ms%s", nom, attente, attenteCorps ? qPrintable(QStringLiteral(" + corps %1 ms").arg(attenteCorps)) : "")
+                    << operation.appel << operation.methode << operation.chemin << attente << attenteCorps << aTemps;
     };
     ligne("version", 1250, false);
+    ligne("typesDeCompte", 1250, false);
     ligne("marche", 1250, true);
     ligne("carte", 2250, false);
     ligne("etat", 2250, true);
     ligne("revelerCarte", 2250, true);
+    for (const char *nom : {"ouvrirEspace", "typeCodeMembre", "connecterMembre", "deconnecter"}) {
+        ligne(nom, 2250, true);
+        ligne(nom, 3250, false);
+    }
+    // Each phase has its own limit: a head on time does not excuse a late body, and two phases each
+    // under the limit succeed although together they exceed it.
+    ligne("version", 0, false, 1250);
+    ligne("version", 750, true, 750);
+    ligne("ouvrirEspace", 0, false, 3250);
+    ligne("ouvrirEspace", 2000, true, 2000);
 }
 
 void TestApi::limitesParOperation()
@@ -397,10 +456,12 @@ void TestApi::limitesParOperation()
     QFETCH(QByteArray, methode);
     QFETCH(QByteArray, chemin);
     QFETCH(int, attente);
+    QFETCH(int, attenteCorps);
     QFETCH(bool, aTemps);
 
     SiteDeTest site;
-    site.route(methode, QString::fromUtf8(chemin)).delai(std::chrono::milliseconds(attente)).corps("{}");
+    site.route(methode, QString::fromUtf8(chemin)).delai(std::chrono::milliseconds(attente))
+        .corpsDiffere(std::chrono::milliseconds(attenteCorps)).corps("{}");
     ClientDeTest client(site.adresse(), DelaisClient{.connexion = 5000ms, .echelle = 0.1});
 
     const Issue issue = attendre(appel(*client));
@@ -409,11 +470,23 @@ void TestApi::limitesParOperation()
         QVERIFY(issue.message().startsWith(QStringLiteral("Le serveur n’a pas répondu à temps.")));
 }
 
+void TestApi::connexionRefusee_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("port fermé") << QStringLiteral("connexion refusée");
+    QTest::newRow("raccroché pendant la poignée de main") << QStringLiteral("connexion fermée par le serveur");
+}
+
+// The cause is written in French, never in Qt's English.
 void TestApi::connexionRefusee()
 {
-    ClientDeTest client(QStringLiteral("https://127.0.0.1:%1").arg(portFerme()));
-    const QString message = QStringLiteral("Pas de connexion au serveur (Connection refused). Vérifiez la connexion de "
-                                           "cet appareil, puis appuyez sur Réessayer.");
+    QFETCH(QString, cause);
+    SiteSilencieux raccrocheur(QStringLiteral("127.0.0.1"), true);
+    const QString adresse = cause == QStringLiteral("connexion refusée")
+        ? QStringLiteral("https://127.0.0.1:%1").arg(portFerme()) : raccrocheur.adresse();
+    ClientDeTest client(adresse);
+    const QString message = QStringLiteral("Pas de connexion au serveur (%1). Vérifiez la connexion de "
+                                           "cet appareil, puis appuyez sur Réessayer.").arg(cause);
 
     Issue issue = attendre(client->ouvrirEspace(QStringLiteral("1"), true, QStringLiteral("famille")));
     QCOMPARE(issue.message(), message);
@@ -589,19 +662,47 @@ void TestApi::redirectionRefusee()
 
 // ---- Bodies that cannot be kept
 
+void TestApi::reponseCoupee_data()
+{
+    QTest::addColumn<Appel>("appel");
+    QTest::addColumn<QByteArray>("methode");
+    QTest::addColumn<QByteArray>("chemin");
+    QTest::addColumn<int>("essais");
+    QTest::newRow("version, coupée puis complète") << Appel([](ClientVelmarin &c) { return c.version(); })
+                                                  << QByteArray("GET") << QByteArray("/api/version") << 2;
+    QTest::newRow("types, coupés puis complets") << Appel([](ClientVelmarin &c) { return c.typesDeCompte(); })
+                                                << QByteArray("GET") << QByteArray("/api/acces/types") << 2;
+    QTest::newRow("état, un seul essai") << Appel([](ClientVelmarin &c) { return c.etat(); })
+                                        << QByteArray("GET") << QByteArray("/api/etat") << 1;
+    QTest::newRow("POST, jamais répété") << Appel([](ClientVelmarin &c) { return c.connecterMembre(QStringLiteral("0"), QStringLiteral("m")); })
+                                        << QByteArray("POST") << QByteArray("/api/acces/connexion-membre") << 1;
+}
+
+// A body cut by the network is a transport failure: the GETs with two attempts try again.
 void TestApi::reponseCoupee()
 {
+    QFETCH(Appel, appel);
+    QFETCH(QByteArray, methode);
+    QFETCH(QByteArray, chemin);
+    QFETCH(int, essais);
+
     SiteDeTest site;
     QJsonArray positions;
     for (int i = 0; i < 200; ++i)
         positions.append(QJsonObject{{"symbole", QStringLiteral("VLM%1").arg(i)}, {"prix", i}});
-    site.route("GET", "/api/version").corps(QJsonObject{{"positions", positions}}).coupee();
+    site.route(methode, QString::fromUtf8(chemin)).corps(QJsonObject{{"positions", positions}}).coupee()
+        .ensuite().corps(QJsonObject{{"positions", positions}});
     ClientDeTest client(site.adresse());
 
-    const Issue issue = attendre(client->version());
-    QCOMPARE(issue.message(), QStringLiteral("La réponse du serveur a été coupée avant la fin. Réessayez dans un instant."));
-    QVERIFY(!issue.erreur->reessayable());
-    QCOMPARE(site.requetes().size(), 1);
+    const Issue issue = attendre(appel(*client));
+    QCOMPARE(site.requetes().size(), essais);
+    if (essais == 2) {
+        QCOMPARE(issue.message(), QString());
+        QCOMPARE(issue.objet->value("positions").toArray().size(), 200);
+    } else {
+        QCOMPARE(issue.message(), QStringLiteral("La réponse du serveur a été coupée avant la fin. Réessayez dans un instant."));
+        QVERIFY(issue.erreur->reessayable());
+    }
 }
 
 void TestApi::reponseTropGrosse()

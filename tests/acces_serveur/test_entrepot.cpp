@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -135,6 +137,7 @@ private slots:
     void permissionsProprietaire();
     void enregistrerImpossible_data();
     void enregistrerImpossible();
+    void retrecissementRefuse();
     void vider();
 
     void candidats_data();
@@ -569,25 +572,71 @@ void TestEntrepot::permissionsProprietaire()
 
 void TestEntrepot::enregistrerImpossible_data()
 {
-    QTest::addColumn<bool>("dossierALaPlace");
-    QTest::newRow("répertoire absent") << false;
-    QTest::newRow("un dossier à la place du fichier") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("répertoire absent") << u"absent"_s;
+    QTest::newRow("un dossier à la place du fichier") << u"dossier"_s;
+    QTest::newRow("écriture refusée en cours (limite de taille)") << u"limite"_s;
 }
 
-// Save failures are swallowed and the jar in memory is kept.
+// Save failures are swallowed and the jar in memory is kept; no empty or partial file is left behind.
 void TestEntrepot::enregistrerImpossible()
 {
-    QFETCH(bool, dossierALaPlace);
+    QFETCH(QString, cause);
     QTemporaryDir dossier;
-    const QString repertoire = dossierALaPlace ? dossier.path() : dossier.filePath(u"absent"_s);
+    const QString repertoire = cause == u"absent"_s ? dossier.filePath(u"absent"_s) : dossier.path();
     Entrepot entrepot(repertoire);
-    if (dossierALaPlace)
+    if (cause == u"dossier"_s)
         QVERIFY(QDir().mkpath(entrepot.fichier()));
+#ifdef Q_OS_UNIX
+    // The system refuses every byte past the first 8 of any file, as a full disk would.
+    rlimit limiteAvant{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limiteAvant), 0);
+    const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
+    if (cause == u"limite"_s) {
+        rlimit limite = limiteAvant;
+        limite.rlim_cur = 8;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    }
+#else
+    if (cause == u"limite"_s)
+        QSKIP("File size limits are a Unix feature");
+#endif
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
     QCoro::waitFor(entrepot.enregistrer());
+#ifdef Q_OS_UNIX
+    ::setrlimit(RLIMIT_FSIZE, &limiteAvant);
+    ::signal(SIGXFSZ, signalAvant);
+#endif
     QCOMPARE(entrepot.temoins().size(), 1);
     QCOMPARE(QFileInfo(entrepot.fichier()).isFile(), false);
-    QCOMPARE(QDir(dossierALaPlace ? repertoire : dossier.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(cause == u"dossier"_s ? repertoire : dossier.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+// A file system without Unix permissions (FAT, exFAT, some network mounts) refuses the narrowing:
+// the device is still remembered, save after save.
+void TestEntrepot::retrecissementRefuse()
+{
+    QTemporaryDir dossier;
+    int demandes = 0;
+    Entrepot entrepot(dossier.path(), [&demandes](QFileDevice &) {
+        ++demandes;
+        return false;
+    });
+    QCoro::waitFor(entrepot.charger());
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    entrepot.reprise.typeCompte = u"familial"_s;
+    QCoro::waitFor(entrepot.enregistrer());
+    entrepot.ranger(adresse, {"appareil=xyz; Max-Age=600"}, hote);
+    QCOMPARE(demandes, 3);
+
+    Entrepot relu(dossier.path());
+    QCoro::waitFor(relu.charger());
+    QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
+    QCOMPARE(relu.temoins().size(), 2);
+    QCOMPARE(relu.reprise.typeCompte, std::optional(u"familial"_s));
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"temoins.json"_s});
 }
 
 void TestEntrepot::vider()

@@ -133,6 +133,7 @@ private slots:
     void libelleAccessible();
     void proportionsDuWidget();
     void coinsDuWidget();
+    void ombreDeLaBoite();
     void repeintSeulementSiLeDessinChange();
     void tubeAnimeSansRepeindreLaCarte();
 };
@@ -398,6 +399,40 @@ void TestCarteBancaire::coinsDuWidget()
         partiel = partiel || (alpha > 0 && alpha < 255);
     }
     QVERIFY(partiel);
+}
+
+// The shadow is cast by the widget's rounded box (12.92-pixel corners), not by the drawing, whose
+// corners grow rounder with the width: under the bottom-left corner it is the same at 344 and 480 px.
+void TestCarteBancaire::ombreDeLaBoite()
+{
+    constexpr int bord = 30;
+    const auto sousLeCoin = [](int largeur) {
+        QWidget fond;
+        QPalette palette = fond.palette();
+        palette.setColor(QPalette::Window, QColor::fromRgba(Palette::marineProfond));
+        fond.setPalette(palette);
+        fond.setAutoFillBackground(true);
+        auto *carte = new CarteBancaireDessinee(carteDeBase(), &fond);
+        carte->setGeometry(bord, bord, largeur, carte->heightForWidth(largeur));
+        fond.resize(largeur + 2 * bord, carte->height() + 2 * bord + 20);
+        fond.show();
+        if (!QTest::qWaitForWindowExposed(&fond))
+            return QImage();
+        const QImage image = fond.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int bas = carte->geometry().bottom() + 1;
+        // There is a shadow: below the middle of the bottom edge, darker than the page.
+        if (qGray(image.pixel(fond.width() / 2, bas + 6)) >= qGray(Palette::marineProfond) - 3)
+            return QImage();
+        return image.copy(QRect(bord - 14, bas, 44, 24));
+    };
+    const QImage usuelle = sousLeCoin(344);
+    const QImage large = sousLeCoin(480);
+    QVERIFY(!usuelle.isNull() && !large.isNull());
+    for (int y = 0; y < usuelle.height(); ++y)
+        for (int x = 0; x < usuelle.width(); ++x)
+            QVERIFY2(ecran::proche(usuelle.pixel(x, y), large.pixel(x, y), 3),
+                     qPrintable(QStringLiteral("(%1, %2): %3 at 344 px, %4 at 480 px").arg(x).arg(y)
+                                    .arg(couleurCss(usuelle.pixel(x, y)), couleurCss(large.pixel(x, y)))));
 }
 
 void TestCarteBancaire::repeintSeulementSiLeDessinChange()

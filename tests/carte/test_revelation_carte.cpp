@@ -374,6 +374,8 @@ void TestRevelationCarte::quitterPendantLaRequete()
     banc.serveur.retenir = true;
     banc.saisirEtValider();
     QTRY_COMPARE(banc.serveur.enCours, 1);
+    // Scrubbed as soon as the request left, not when its answer comes.
+    QVERIFY2(toutAZero(banc.serveur.copieCode), "code kept while the request waits");
     delete banc.bloc;
     QTRY_COMPARE(banc.hote.captures(), QList<bool>{false});
     banc.serveur.repondreMaintenant();

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -266,6 +267,7 @@ private slots:
     void rechargementGardeLesDonnees();
     void sourceEchoueeRemplaceLesDonnees();
     void laSessionDemandeUnRechargement();
+    void tireeAttendSonChargement();
     void chargementsQuiSeChevauchent();
     void carteLueDeLaReponse_data();
     void carteLueDeLaReponse();
@@ -446,6 +448,35 @@ void TestEcranEspace::laSessionDemandeUnRechargement()
     QTRY_COMPARE(f.prenom(), QStringLiteral("Claire-Marie"));
     QCOMPARE(f.site->requetes("/api/marche").size(), 2);
     QCOMPARE(f.site->requetes("/api/carte").size(), 2);
+}
+
+// A header refresh is running when the user pulls: it ends first, and the pull's ring keeps turning
+// until the load the pull started is over.
+void TestEcranEspace::tireeAttendSonChargement()
+{
+    Famille f;
+    f.servir();
+    f.ouvrirEtCharger();
+    f.site->route("GET", "/api/etat").ensuite().corps(etatDe("Claire-Marie")).delai(300ms)
+        .ensuite().corps(etatDe("Claire-Anne")).delai(1200ms);
+    f.actualiser();
+    QTRY_COMPARE(f.site->requetes("/api/etat").size(), 2);
+
+    auto *page = f.onglet()->findChild<QScrollArea *>(QStringLiteral("tableauSession"));
+    QVERIFY(page);
+    auto *anneau = page->findChild<QWidget *>(QStringLiteral("anneauActualisation"));
+    const QPoint depart(page->viewport()->width() / 2, 30);
+    QTest::mousePress(page->viewport(), Qt::LeftButton, {}, depart);
+    for (int pas = 1; pas <= 4; ++pas)
+        QTest::mouseMove(page->viewport(), depart + QPoint(0, 50 * pas));
+    QTest::mouseRelease(page->viewport(), Qt::LeftButton, {}, depart + QPoint(0, 200));
+    QVERIFY(anneau->isVisible());
+    QTRY_COMPARE(f.site->requetes("/api/etat").size(), 3);
+
+    QTRY_COMPARE(f.prenom(), QStringLiteral("Claire-Marie"));   // the header's load is over
+    QVERIFY(anneau->isVisible());
+    QTRY_COMPARE(f.prenom(), QStringLiteral("Claire-Anne"));    // the pull's load is over
+    QVERIFY(!anneau->isVisible());
 }
 
 void TestEcranEspace::chargementsQuiSeChevauchent()

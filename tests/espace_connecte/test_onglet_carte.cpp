@@ -185,6 +185,11 @@ void TestOngletCarte::lignes_data()
     QTest::newRow("aucune") << R"({"id": "c-1", "numero_masque": "•••• 1"})" << Lignes{};
     QTest::newRow("négatifs et décimales") << R"({"id": "c-1", "plafond": "250.456", "depense": -3})"
                                            << Lignes{{"Plafond", "250.46"}, {"Dépensé sur la période", "-3.00"}};
+    // Figures that are not finite are a dash, as everywhere else; negative zero is zero.
+    QTest::newRow("non finis") << R"({"id": "c-1", "plafond": "NaN", "depense": "-Infinity"})"
+                               << Lignes{{"Plafond", "—"}, {"Dépensé sur la période", "—"}};
+    QTest::newRow("zéro négatif") << R"({"id": "c-1", "plafond": "1e999", "depense": "-0"})"
+                                  << Lignes{{"Plafond", "—"}, {"Dépensé sur la période", "0.00"}};
     QTest::newRow("état seul, inchangé") << R"({"id": "c-1", "etat": "gelee"})" << Lignes{{"État", "gelee"}};
 }
 

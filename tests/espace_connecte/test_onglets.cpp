@@ -137,6 +137,8 @@ private slots:
     void marcheLignes();
     void marchePages();
     void marchePixels();
+    void marcheAvisSuitLaLargeur_data();
+    void marcheAvisSuitLaLargeur();
     void marcheGardeLaPosition();
 
     void profilIdentite_data();
@@ -582,6 +584,56 @@ void TestOnglets::marchePixels()
     QVERIFY(compter(pixels, Palette::grisBleuAttenue, 4, QRect(0, 0, pixels.width(), hausse.top())) > 50);
 }
 
+void TestOnglets::marcheAvisSuitLaLargeur_data()
+{
+    QTest::addColumn<int>("instruments");
+    QTest::addColumn<int>("largeurAvant");
+    QTest::addColumn<int>("largeur");
+
+    QTest::newRow("barre de défilement, 480 px") << 60 << 480 << 480;
+    QTest::newRow("largeur seule réduite") << 3 << 480 << 300;
+    QTest::newRow("largeur seule élargie") << 3 << 300 << 480;
+    QTest::newRow("barre de défilement, largeur seule réduite") << 60 << 480 << 330;
+}
+
+// The notice's height follows the width it is painted at: after the scroll bar appears, and after a
+// change of width alone, its last line keeps its gap above the first card.
+void TestOnglets::marcheAvisSuitLaLargeur()
+{
+    QFETCH(int, instruments);
+    QFETCH(int, largeurAvant);
+    QFETCH(int, largeur);
+
+    Fenetre fenetre;
+    auto *onglet = fenetre.montrer(new OngletMarche, QSize(largeurAvant, 820));
+    QVERIFY(onglet);
+    onglet->definir(marcheDeTaille(instruments), false);
+    auto *vue = onglet->findChild<QListView *>(QStringLiteral("listeMarche"));
+    QTRY_COMPARE(vue->verticalScrollBar()->isVisible(), instruments > 10);
+    QApplication::processEvents();
+    if (largeur != largeurAvant)
+        fenetre.hote->resize(largeur, 820);
+
+    const QModelIndex avis = vue->model()->index(0, 0);
+    const auto hauteurVoulue = [&] {
+        QStyleOptionViewItem option;
+        option.widget = vue;
+        return vue->itemDelegate()->sizeHint(option, avis).height();
+    };
+    QTRY_COMPARE(vue->width(), largeur);
+    QTRY_COMPARE(vue->visualRect(avis).height(), hauteurVoulue());
+
+    const QImage pixels = image(vue->viewport());
+    const int hautCarte = vue->visualRect(vue->model()->index(1, 0)).top();
+    int basAvis = -1;
+    for (int y = 0; y < hautCarte + 12; ++y)
+        if (compter(pixels, Palette::grisBleuAttenue, 30, QRect(0, y, pixels.width() / 2, 1)) > 0)
+            basAvis = y;
+    QVERIFY(basAvis > 0);
+    QVERIFY2(basAvis <= hautCarte - 12, qPrintable(QStringLiteral("notice ends at %1, card starts at %2")
+                                                      .arg(basAvis).arg(hautCarte)));
+}
+
 // A reload with new prices updates the rows in place: the reader stays where they were.
 void TestOnglets::marcheGardeLaPosition()
 {
@@ -678,6 +730,13 @@ void TestOnglets::profilIdentite()
     QCOMPARE(onglet->findChildren<LigneDroit *>().size(), 3);
     QVERIFY(onglet->findChild<QPushButton *>(QStringLiteral("boutonSortir")));
     QVERIFY(texte(onglet, QStringLiteral("avisFinal")).startsWith(QStringLiteral("VELMARIN est un simulateur familial.")));
+    // 18 px above the rights' title, below the identity card or from the column's top without one.
+    const auto *colonne = onglet->findChild<QWidget *>(QStringLiteral("colonneProfil"));
+    const auto *titreDroits = colonne->findChildren<TitreSection *>().value(0);
+    QVERIFY(titreDroits);
+    const int dessus =
+        carte ? carte->geometry().bottom() + 1 : titreDroits->parentWidget()->layout()->contentsMargins().top();
+    QCOMPARE(titreDroits->geometry().top() - dessus, 18);
     if (!carte)
         return;
     QCOMPARE(carte->findChild<QWidget *>(QStringLiteral("avatarProfil"))->accessibleName(), initiale);

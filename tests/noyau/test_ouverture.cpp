@@ -222,6 +222,7 @@ private slots:
     void versionPendantLesTypes();
     void versionTardive_data();
     void versionTardive();
+    void continuerPendantDesTypesLents();
     void blocageTardifPendantUneOperation_data();
     void blocageTardifPendantUneOperation();
     void ouvertureEspace_data();
@@ -510,8 +511,14 @@ void TestOuverture::versionTardive_data()
                                              << "ref-tardive" << rien;
     QTest::newRow("à jour, membre connecté") << aJour << EtapeOuverture::ouvert << QStringList() << QString()
                                             << "ref-tardive" << rien;
+    // A failure that no longer leads to the types is not kept: it would surface with the next
+    // notification, on a screen it has nothing to do with.
+    QTest::newRow("en échec, au code d’espace") << refusee << EtapeOuverture::codeEspace << QStringList()
+                                               << QString() << QString() << -1;
     QTest::newRow("en échec, au choix du membre") << refusee << EtapeOuverture::choixMembre << QStringList()
-                                                  << "Maintenance du site." << QString() << -1;
+                                                  << QString() << QString() << -1;
+    QTest::newRow("en échec, au code personnel") << refusee << EtapeOuverture::codePersonnel << QStringList()
+                                                 << QString() << QString() << -1;
     QTest::newRow("imposée, au code d’espace") << imposee << EtapeOuverture::codeEspace << QStringList{"bloque"}
                                               << QString() << "ref-securite" << imposer;
     QTest::newRow("imposée, membre connecté") << imposee << EtapeOuverture::ouvert << QStringList{"bloque"}
@@ -557,6 +564,42 @@ void TestOuverture::versionTardive()
     QCOMPARE(referenceVueSurDisque(*banc.client), opt(reference));
     if (jusqua == EtapeOuverture::ouvert)
         QCOMPARE(banc.etat().membreChoisi->id, QStringLiteral("m-bob"));
+    if (jusqua == EtapeOuverture::codePersonnel) {
+        // Each code check notifies: none of them may carry the old failure.
+        banc.route("POST", "/api/acces/connexion-membre").statut(401).corps(objetDe(R"({"motif": "Code faux."})"));
+        banc.notifies.clear();
+        finir(banc.ouverture.validerCodePersonnel(QStringLiteral("0000")));
+        for (const EtatOuverture &notifie : std::as_const(banc.notifies))
+            QCOMPARE(notifie.message, Optionnel());
+    }
+}
+
+// The version answered at once and the types are slow: continuing without waiting must not ask
+// for them a second time, and their late answer must not move a user who has gone on.
+void TestOuverture::continuerPendantDesTypesLents()
+{
+    Banc banc(delaisLarges());
+    banc.route("GET", "/api/acces/types").delai(1500ms).ensuite().corps(typesDuSite);
+    QCoro::Task<> demarrage = banc.ouverture.demarrer();
+    QTRY_COMPARE(banc.demandes("/api/acces/types"), 1);
+    QVERIFY(banc.etat().miseAJour);
+
+    finir(banc.ouverture.continuerSansVerifier());
+    QCOMPARE(banc.demandes("/api/acces/types"), 1);
+    QCOMPARE(resume(banc.etat()), QStringLiteral("verifierVersion …"));
+
+    // The machine lets the space be opened before the types arrive; their answer then keeps the step.
+    finir(banc.ouverture.ouvrirAvecCodeEspace(QStringLiteral("12345678"), true, QStringLiteral("familial")));
+    QCOMPARE(resume(banc.etat()), QStringLiteral("choixMembre"));
+    banc.notifies.clear();
+    finir(std::move(demarrage));
+    QCOMPARE(resume(banc.etat()), QStringLiteral("choixMembre"));
+    QCOMPARE(banc.etat().membres.size(), 2);
+    QVERIFY(!banc.etat().erreur);
+    QCOMPARE(::cles(banc.etat().types), QStringList({"familial", "individuel"}));
+    QCOMPARE(banc.demandes("/api/acces/types"), 1);
+    for (const EtatOuverture &notifie : std::as_const(banc.notifies))
+        QCOMPARE(resume(notifie), QStringLiteral("choixMembre"));
 }
 
 void TestOuverture::blocageTardifPendantUneOperation_data()

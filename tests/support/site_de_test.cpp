@@ -137,6 +137,12 @@ Route &Route::delai(std::chrono::milliseconds attente)
     return *this;
 }
 
+Route &Route::corpsDiffere(std::chrono::milliseconds attente)
+{
+    m_reponses.last().delaiCorps = attente;
+    return *this;
+}
+
 Route &Route::redirection(const QString &adresse, int code)
 {
     statut(code);
@@ -297,6 +303,17 @@ void SiteDeTest::repondre(QTcpSocket *socket, const ReponseScriptee &reponse)
     tete += "Content-Length: " + QByteArray::number(reponse.corps.size()) + "\r\n";
     tete += "Connection: close\r\n\r\n";
     socket->write(tete);
+    if (reponse.delaiCorps.count() > 0) {
+        socket->flush();
+        ReponseScriptee suite = reponse;
+        suite.delaiCorps = std::chrono::milliseconds(0);
+        QTimer::singleShot(reponse.delaiCorps, socket, [socket, suite] {
+            socket->write(suite.forme == ReponseScriptee::Forme::coupee ? suite.corps.left(suite.corps.size() / 2)
+                                                                       : suite.corps);
+            socket->disconnectFromHost();
+        });
+        return;
+    }
     if (reponse.forme == ReponseScriptee::Forme::coupee)
         socket->write(reponse.corps.left(reponse.corps.size() / 2));
     else
@@ -306,16 +323,20 @@ void SiteDeTest::repondre(QTcpSocket *socket, const ReponseScriptee &reponse)
 
 // ---- SiteSilencieux
 
-SiteSilencieux::SiteSilencieux(const QString &hote)
+SiteSilencieux::SiteSilencieux(const QString &hote, bool raccrocher)
     : m_hote(hote), m_serveur(std::make_unique<QTcpServer>())
 {
-    connect(m_serveur.get(), &QTcpServer::newConnection, this, [this] {
+    connect(m_serveur.get(), &QTcpServer::newConnection, this, [this, raccrocher] {
         while (QTcpSocket *socket = m_serveur->nextPendingConnection()) {
             ++m_connexions;
             preparerSocket(socket);
             socket->setParent(this);
             // Reads and drops whatever comes, so the client's hello is accepted and never answered.
-            connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+            connect(socket, &QIODevice::readyRead, socket, [socket, raccrocher] {
+                socket->readAll();
+                if (raccrocher)
+                    socket->disconnectFromHost();
+            });
             connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         }
     });

@@ -54,6 +54,7 @@ struct ReponseScriptee
     QList<QPair<QByteArray, QByteArray>> enTetes;
     QByteArray corps;
     std::chrono::milliseconds delai{0};
+    std::chrono::milliseconds delaiCorps{0};
     Forme forme = Forme::normale;
 };
 
@@ -71,6 +72,8 @@ public:
     Route &corps(const QJsonArray &tableau);
     // Waits this long after the whole request arrived before answering.
     Route &delai(std::chrono::milliseconds attente);
+    // Sends the status and headers when due, and the body this much later.
+    Route &corpsDiffere(std::chrono::milliseconds attente);
     // Answers `code` with this Location (any address, relative or absolute).
     Route &redirection(const QString &adresse, int code = 302);
     // Announces the whole body in Content-Length, sends only its first half, then closes.
@@ -135,13 +138,14 @@ private:
     int m_connexions = 0;
 };
 
-// Accepts TCP connections and never says a word: a TLS handshake with it never completes.
+// Accepts TCP connections and never says a word: a TLS handshake with it never completes. With
+// `raccrocher`, it closes each connection as soon as the client's first bytes arrive instead.
 class SiteSilencieux : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SiteSilencieux(const QString &hote = QStringLiteral("127.0.0.1"));
+    explicit SiteSilencieux(const QString &hote = QStringLiteral("127.0.0.1"), bool raccrocher = false);
     ~SiteSilencieux() override;
 
     bool enEcoute() const;
