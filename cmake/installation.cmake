@@ -2,6 +2,12 @@
 # every target exists. Install with: cmake --install build --prefix <prefix>.
 include(GNUInstallDirs)
 
+# Windows lays out its own self-contained folder and packs it with NSIS (per-user installer).
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/outils/windows/programme_windows.cmake)
+  return()
+endif()
+
 install(TARGETS velmarin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET velmarin-site-demo)
   install(TARGETS velmarin-site-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

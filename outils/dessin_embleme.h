@@ -7,8 +7,11 @@
 
 #include "carte/forme_ecu.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -53,6 +56,46 @@ inline QImage dessiner(int cote, Cadrage cadrage = Cadrage::disque)
     peintre.fillPath(formeEcu::tige(), or_opaque);
     peintre.end();
     return image;
+}
+
+// The sides of the Windows program's icon: those Explorer, the taskbar and the Start menu ask for
+// from 100 % to 200 % display scaling.
+inline const QList<int> cotesIconeWindows{16, 20, 24, 32, 40, 48, 64, 128, 256};
+
+// The Windows icon file: the icon drawing at each side, each one a PNG entry (read by Windows since
+// Vista). A 6-byte header, one 16-byte entry per image, then the images; numbers little-endian.
+// Empty if an image cannot be encoded.
+inline QByteArray icoWindows(const QList<int> &cotes = cotesIconeWindows)
+{
+    QList<QByteArray> images;
+    for (int c : cotes) {
+        QByteArray png;
+        QBuffer tampon(&png);
+        tampon.open(QIODevice::WriteOnly);
+        if (!dessiner(c, Cadrage::icone).save(&tampon, "PNG"))
+            return {};
+        images.append(png);
+    }
+    QByteArray ico;
+    const auto mot = [&ico](quint16 v) { ico.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto doubleMot = [&mot](quint32 v) { mot(quint16(v & 0xFFFF)); mot(quint16(v >> 16)); };
+    mot(0);
+    mot(1); // an icon, not a cursor
+    mot(quint16(images.size()));
+    quint32 position = 6 + 16 * quint32(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const char cote = char(cotes[i] >= 256 ? 0 : cotes[i]); // 0 stands for 256
+        ico.append(cote).append(cote);
+        ico.append(char(0)).append(char(0)); // no palette; reserved
+        mot(1);                              // planes
+        mot(32);                             // bits per pixel
+        doubleMot(quint32(images[i].size()));
+        doubleMot(position);
+        position += quint32(images[i].size());
+    }
+    for (const QByteArray &png : std::as_const(images))
+        ico.append(png);
+    return ico;
 }
 
 } // namespace embleme

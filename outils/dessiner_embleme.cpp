@@ -5,8 +5,12 @@
 //   dessiner-embleme --icone N <fichier.png>     the same drawing as an icon N pixels square, the
 //                                                shield filling it (the build draws the desktop icons
 //                                                this way, one per size)
+//   dessiner-embleme --ico <fichier.ico>         the Windows program's icon: the icon drawing at each
+//                                                side Windows asks for, in one file (the Windows
+//                                                build makes it this way)
 #include "dessin_embleme.h"
 
+#include <QFile>
 #include <QString>
 #include <QTextStream>
 
@@ -29,8 +33,17 @@ int main(int argc, char *argv[])
             return 2;
         }
         chemin = QString::fromLocal8Bit(argv[3]);
+    } else if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--ico")) {
+        chemin = QString::fromLocal8Bit(argv[2]);
+        const QByteArray ico = embleme::icoWindows();
+        QFile fichier(chemin);
+        if (ico.isEmpty() || !fichier.open(QIODevice::WriteOnly) || fichier.write(ico) != ico.size()) {
+            erreurs << "impossible d’écrire " << chemin << "\n";
+            return 1;
+        }
+        return 0;
     } else {
-        erreurs << "usage: dessiner-embleme [--icone N] <fichier.png>\n";
+        erreurs << "usage: dessiner-embleme [--icone N] <fichier.png> | --ico <fichier.ico>\n";
         return 2;
     }
     if (!embleme::dessiner(cote, cadrage).save(chemin, "PNG")) {

@@ -21,6 +21,10 @@ fi
 if [ "${VELMARIN_PAQUET:-0}" = 1 ]; then
   paquets+=(dpkg-dev desktop-file-utils appstream x11-utils)
 fi
+# The Windows program: MinGW-w64 cross-compilers, Debian's source tools, NSIS, Wine to run it here.
+if [ "${VELMARIN_WINDOWS:-0}" = 1 ]; then
+  paquets+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils ninja-build ccache nsis wine wine64 x11-utils)
+fi
 
 manquants=()
 for p in "${paquets[@]}"; do

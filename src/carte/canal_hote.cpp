@@ -31,7 +31,21 @@ std::optional<bool> lireActif(const QVariant &argument)
     return actif.toBool();
 }
 
+TemoinAffinite &temoinAffinite()
+{
+    static TemoinAffinite temoin;
+    return temoin;
+}
+
 #ifdef Q_OS_WIN
+BOOL changerAffinite(HWND hwnd, DWORD valeur)
+{
+    const BOOL fait = SetWindowDisplayAffinity(hwnd, valeur);
+    if (const TemoinAffinite &temoin = temoinAffinite())
+        temoin(AppelAffinite{reinterpret_cast<quintptr>(hwnd), quint32(valeur), fait != FALSE});
+    return fait;
+}
+
 // Every top-level window, popups and dialogs included, so no part of the program shows in a
 // capture. Windows older than 10 (2004) refuse the exclusion; there the window is at least
 // captured black.
@@ -43,9 +57,9 @@ ReponseHote bloquerCapture(bool actif)
         if (!fenetre->handle())
             continue; // no native window yet: winId() would create one
         const HWND hwnd = reinterpret_cast<HWND>(fenetre->winId());
-        const BOOL fait = actif ? (SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE)
-                                   || SetWindowDisplayAffinity(hwnd, WDA_MONITOR))
-                                : SetWindowDisplayAffinity(hwnd, WDA_NONE);
+        const BOOL fait = actif ? (changerAffinite(hwnd, WDA_EXCLUDEFROMCAPTURE)
+                                   || changerAffinite(hwnd, WDA_MONITOR))
+                                : changerAffinite(hwnd, WDA_NONE);
         reussi = reussi && fait;
     }
     return reussi ? ReponseHote::ok : ReponseHote::erreur;
@@ -105,4 +119,9 @@ QCoro::Task<ReponseHote> gestionnaireDeLaFenetre(AppelHote appel)
 QVariant argumentCaptureBloquee(bool actif)
 {
     return QVariantMap{{cleActif, actif}};
+}
+
+TemoinAffinite definirTemoinAffinite(TemoinAffinite temoin)
+{
+    return std::exchange(temoinAffinite(), std::move(temoin));
 }

@@ -59,3 +59,19 @@ QCoro::Task<ReponseHote> gestionnaireDeLaFenetre(AppelHote appel);
 
 // The argument of "captureBloquee": the map {"actif": actif}.
 QVariant argumentCaptureBloquee(bool actif);
+
+// One SetWindowDisplayAffinity call made by the Windows side of "captureBloquee": the native window
+// (HWND), the value asked (WDA_NONE 0x0, WDA_MONITOR 0x1, WDA_EXCLUDEFROMCAPTURE 0x11) and whether
+// Windows accepted it. Where blocking cannot be seen (under Wine the call is a stub that always
+// fails), tests check through this which windows were asked what, and when.
+struct AppelAffinite
+{
+    quintptr fenetre = 0;
+    quint32 valeur = 0;
+    bool reussi = false;
+};
+using TemoinAffinite = std::function<void(const AppelAffinite &)>;
+
+// Sets the function told of each call (none by default; never called outside Windows) and returns
+// the previous one.
+TemoinAffinite definirTemoinAffinite(TemoinAffinite temoin);

@@ -20,13 +20,17 @@ void chargerPolices()
     const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/polices/MaterialIcons-Regular.ttf"));
     const QStringList familles = QFontDatabase::applicationFontFamilies(id);
     familleIcones = familles.isEmpty() ? QStringLiteral("Material Icons") : familles.first();
-    // The design names Windows families; elsewhere pick the DejaVu equivalents on purpose. Georgia
+    // The design names Windows families; where one is missing pick an equivalent on purpose: DejaVu
+    // first (Linux, and Wine, which shows the machine's fonts), then a family every Windows has. Georgia
     // maps to the condensed serif: the regular one is too wide for the card's bank name line.
-    const struct { const char *voulue; const char *remplacante; } substitutions[] = {
-        {"Segoe UI", "DejaVu Sans"}, {"Georgia", "DejaVu Serif Condensed"}, {"Consolas", "DejaVu Sans Mono"}};
+    const struct { const char *voulue; QStringList remplacantes; } substitutions[] = {
+        {"Segoe UI", {QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma"), QStringLiteral("Arial")}},
+        {"Georgia", {QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("DejaVu Serif"),
+                     QStringLiteral("Times New Roman")}},
+        {"Consolas", {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Courier New")}}};
     for (const auto &s : substitutions) {
         if (!QFontDatabase::hasFamily(QString::fromLatin1(s.voulue)))
-            QFont::insertSubstitution(QString::fromLatin1(s.voulue), QString::fromLatin1(s.remplacante));
+            QFont::insertSubstitutions(QString::fromLatin1(s.voulue), s.remplacantes);
     }
 }
 

@@ -3,10 +3,18 @@
 #include "hote_de_test.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSet>
 #include <QTest>
 #include <QVariantMap>
+#include <QWidget>
+#include <QWindow>
 
 #include <stdexcept>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -28,6 +36,8 @@ private slots:
     void gestionnaireQuiLeve();
     void appelsDansLOrdre();
     void gestionnaireRemplaceEtRendu();
+    void affiniteDesFenetres_data();
+    void affiniteDesFenetres();
 };
 
 void TestCanalHote::gestionnaireDeLaFenetre_data()
@@ -103,6 +113,84 @@ void TestCanalHote::gestionnaireRemplaceEtRendu()
     }
     // The window's handler is back.
     QCOMPARE(appeler(canal, "vibrer", QVariant()), ReponseHote::nonPrisEnCharge);
+}
+
+void TestCanalHote::affiniteDesFenetres_data()
+{
+    QTest::addColumn<bool>("actif");
+    QTest::newRow("interdire") << true;
+    QTest::newRow("autoriser") << false;
+}
+
+// What the window's handler asks of Windows: every top-level window that has a native window, each
+// once, with the exclusion (or, refused, the black capture) or with no protection; the answer says
+// whether Windows accepted all of it, and a refusal is only that answer. Elsewhere no call at all.
+void TestCanalHote::affiniteDesFenetres()
+{
+    QFETCH(bool, actif);
+    QWidget principale;
+    principale.resize(240, 120);
+    principale.show();
+    QWidget dialogue(nullptr, Qt::Dialog);
+    dialogue.resize(120, 60);
+    dialogue.show();
+    QWindow sansNatif; // a top-level window never created: nothing to change, nothing to create
+    QVERIFY(QTest::qWaitForWindowExposed(&principale));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialogue));
+
+    QList<AppelAffinite> appels;
+    const TemoinAffinite precedent = definirTemoinAffinite([&appels](const AppelAffinite &appel) { appels.append(appel); });
+    const ReponseHote reponse = appeler(CanalHote::application(), "captureBloquee", argumentCaptureBloquee(actif));
+    definirTemoinAffinite(precedent);
+    QVERIFY(!sansNatif.handle());
+
+#ifndef Q_OS_WIN
+    QCOMPARE(reponse, ReponseHote::nonPrisEnCharge);
+    QVERIFY(appels.isEmpty());
+#else
+    const bool fenetresNatives = QGuiApplication::platformName() == QLatin1String("windows");
+    QSet<quintptr> attendues;
+    for (QWindow *fenetre : QGuiApplication::topLevelWindows())
+        if (fenetre->handle())
+            attendues.insert(fenetre->winId());
+    QVERIFY(attendues.contains(principale.windowHandle()->winId()));
+    QVERIFY(attendues.contains(dialogue.windowHandle()->winId()));
+
+    QSet<quintptr> vues;
+    bool toutAccepte = true;
+    for (qsizetype i = 0; i < appels.size(); ++i) {
+        const AppelAffinite &appel = appels.at(i);
+        QVERIFY2(attendues.contains(appel.fenetre) && !vues.contains(appel.fenetre),
+                 qPrintable(QString::number(appel.fenetre, 16)));
+        vues.insert(appel.fenetre);
+        if (fenetresNatives)
+            QVERIFY(IsWindow(reinterpret_cast<HWND>(appel.fenetre)));
+        if (!actif) {
+            QCOMPARE(appel.valeur, quint32(WDA_NONE));
+            toutAccepte = toutAccepte && appel.reussi;
+            continue;
+        }
+        QCOMPARE(appel.valeur, quint32(0x11)); // WDA_EXCLUDEFROMCAPTURE
+        if (appel.reussi)
+            continue;
+        // Refused (Windows before 10 version 2004, or Wine): the same window, captured black.
+        QVERIFY(i + 1 < appels.size());
+        const AppelAffinite &repli = appels.at(++i);
+        QCOMPARE(repli.fenetre, appel.fenetre);
+        QCOMPARE(repli.valeur, quint32(WDA_MONITOR));
+        toutAccepte = toutAccepte && repli.reussi;
+    }
+    QCOMPARE(vues, attendues);
+    QCOMPARE(reponse, toutAccepte ? ReponseHote::ok : ReponseHote::erreur);
+    // Windows' own record of each accepted call: only real Windows gets here, Wine refuses them all.
+    for (const AppelAffinite &appel : std::as_const(appels)) {
+        DWORD valeur = 0xFFFF;
+        if (appel.reussi && fenetresNatives) {
+            QVERIFY(GetWindowDisplayAffinity(reinterpret_cast<HWND>(appel.fenetre), &valeur));
+            QCOMPARE(quint32(valeur), appel.valeur);
+        }
+    }
+#endif
 }
 
 QTEST_MAIN(TestCanalHote)

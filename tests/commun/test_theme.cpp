@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -139,6 +141,8 @@ private slots:
     void anneauDeFocus();
     void entreePresseLeBouton_data();
     void entreePresseLeBouton();
+    void famillesDeWindows_data();
+    void famillesDeWindows();
 };
 
 void TestTheme::initTestCase()
@@ -498,6 +502,35 @@ void TestTheme::iconesNettesEtInactives()
     const QImage inactive = icone.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage();
     QCOMPARE(alphaMaximal(normale), 255);
     QVERIFY(qAbs(alphaMaximal(inactive) - qRound(0.38 * 255)) <= 1);
+}
+
+void TestTheme::famillesDeWindows_data()
+{
+    QTest::addColumn<QString>("famille");
+    QTest::addColumn<QStringList>("remplacantes");
+    QTest::addColumn<bool>("chasseFixe");
+    QTest::newRow("Segoe UI") << "Segoe UI" << QStringList{"DejaVu Sans", "Tahoma", "Arial"} << false;
+    QTest::newRow("Georgia") << "Georgia" << QStringList{"DejaVu Serif Condensed", "DejaVu Serif", "Times New Roman"} << false;
+    QTest::newRow("Consolas") << "Consolas" << QStringList{"DejaVu Sans Mono", "Courier New"} << true;
+}
+
+// The families the design names are drawn with themselves where the system has them (Windows),
+// else with the first of their chosen equivalents that it has, never with whatever font is left.
+void TestTheme::famillesDeWindows()
+{
+    QFETCH(QString, famille);
+    QFETCH(QStringList, remplacantes);
+    QFETCH(bool, chasseFixe);
+    const QFontInfo rendue(policeTexte(14, 400, 0, famille));
+    if (QFontDatabase::hasFamily(famille)) {
+        QCOMPARE(rendue.family(), famille);
+        return;
+    }
+    const auto presente = std::find_if(remplacantes.cbegin(), remplacantes.cend(),
+                                       [](const QString &f) { return QFontDatabase::hasFamily(f); });
+    QVERIFY2(presente != remplacantes.cend(), qPrintable(famille + " : aucune famille de remplacement installée"));
+    QCOMPARE(rendue.family(), *presente);
+    QCOMPARE(rendue.fixedPitch(), chasseFixe);
 }
 
 QTEST_MAIN(TestTheme)

@@ -48,6 +48,7 @@ private slots:
     void imageCommiseEstLeDessinDeReference();
     void chaqueTaille_data();
     void chaqueTaille();
+    void iconeWindows();
 };
 
 void TestEmbleme::imageCommiseEstLeDessinDeReference()
@@ -126,6 +127,38 @@ void TestEmbleme::chaqueTaille()
         QVERIFY(qAbs(qAlpha(fond) - 140) <= 2);                // navy at 55 %
         VERIFIER_COULEUR(qRgb(qRed(fond), qGreen(fond), qBlue(fond)), embleme::marineProfond, 6);
     }
+}
+
+// The Windows icon file, read back as Windows reads it: one entry per side, each a PNG that is the
+// icon drawing at that side, the entries' sizes and offsets covering the file exactly.
+void TestEmbleme::iconeWindows()
+{
+    const QByteArray ico = embleme::icoWindows();
+    const auto mot = [&ico](qsizetype i) { return quint32(quint8(ico[i])) | quint32(quint8(ico[i + 1])) << 8; };
+    const auto doubleMot = [&mot](qsizetype i) { return mot(i) | mot(i + 2) << 16; };
+    QVERIFY(ico.size() > 6);
+    QCOMPARE(mot(0), 0u);
+    QCOMPARE(mot(2), 1u);
+    const QList<int> &cotes = embleme::cotesIconeWindows;
+    QCOMPARE(mot(4), quint32(cotes.size()));
+    QVERIFY(cotes.contains(16) && cotes.contains(32) && cotes.contains(48) && cotes.contains(256));
+    quint32 attendue = 6 + 16 * quint32(cotes.size());
+    for (qsizetype i = 0; i < cotes.size(); ++i) {
+        const qsizetype entree = 6 + 16 * i;
+        const int cote = cotes[i];
+        QCOMPARE(int(quint8(ico[entree])), cote % 256);
+        QCOMPARE(int(quint8(ico[entree + 1])), cote % 256);
+        QCOMPARE(mot(entree + 6), 32u);
+        const quint32 taille = doubleMot(entree + 8), position = doubleMot(entree + 12);
+        QCOMPARE(position, attendue);
+        attendue += taille;
+        QVERIFY(position + taille <= quint32(ico.size()));
+        const QImage image = QImage::fromData(ico.mid(position, taille), "PNG");
+        QCOMPARE(image.size(), QSize(cote, cote));
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                 embleme::dessiner(cote, embleme::Cadrage::icone).convertToFormat(QImage::Format_ARGB32));
+    }
+    QCOMPARE(attendue, quint32(ico.size()));
 }
 
 QTEST_MAIN(TestEmbleme)

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Runs the Windows test binaries of build-windows/ (or $VELMARIN_BUILD_WINDOWS) under Wine, 64-bit,
+# headless under Xvfb, in a Wine prefix of their own (build-windows/wine, made on first use), then
+# the journey against the demo site and the installer's round trip. Build first with
+# outils/construire_windows.sh; the demo site comes from the Linux build (build/, or $VELMARIN_BUILD).
+#
+# Wine prints nothing of a Windows program's standard output when it is redirected: each binary
+# writes its results to a file (-o FILE,txt), shown here.
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELMARIN_BUILD_WINDOWS:-$racine/build-windows}
+build_linux=${VELMARIN_BUILD:-$racine/build}
+prefixe=${VELMARIN_WINDOWS_PREFIXE:-/opt/velmarin-windows}
+qt=$prefixe/qt-6.4.2
+qcoro=$prefixe/qcoro-0.12.0
+wine=/usr/lib/wine/wine64 # Debian's "wine" wrapper insists on the 32-bit half, which is not needed
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+[ -x "$wine" ] || { echo "Wine 64 bits est introuvable : VELMARIN_WINDOWS=1 outils/installer.sh l'installe." >&2; exit 1; }
+[ -d "$build/tests" ] || { echo "Rien à tester dans $build : construisez d'abord avec outils/construire_windows.sh." >&2; exit 1; }
+
+export WINEPREFIX=${VELMARIN_WINEPREFIX:-$build/wine}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install Mono or Gecko
+resultats=$build/resultats-wine
+rm -rf "$resultats"
+mkdir -p "$resultats"
+
+# Unix path -> the same file seen from Wine (drive Z: is the Unix root).
+windows() { printf 'Z:%s' "${1//\//\\}"; }
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Préfixe Wine : création dans $WINEPREFIX"
+  timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
+  timeout 60 /usr/lib/wine/wineserver -w || true
+fi
+# The Qt and QCoro libraries where they were built, the MinGW runtime where the compiler keeps it.
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+pthread=$(dirname "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
+export WINEPATH="$(windows "$qt/bin");$(windows "$qcoro/bin");$(windows "$runtime");$(windows "$pthread")"
+
+# The user's folders as Windows gives them to the program (seen from Linux).
+appdata_unix=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming
+
+reussis=0 echoues=0 ignores=0 binaires_en_echec=()
+
+# Runs one test binary: lance NOM EXE PLATEFORME [variables...]
+lance() {
+  local nom=$1 exe=$2 plateforme=$3 debut=$SECONDS statut=0
+  shift 3
+  local sortie=$resultats/$nom.txt
+  env "$@" QT_QPA_PLATFORM="$plateforme" LC_ALL=C.UTF-8 \
+    timeout 600 "$wine" "$exe" -o "$(windows "$sortie"),txt" >"$resultats/$nom.console" 2>&1 || statut=$?
+  local totaux
+  totaux=$(grep -E '^Totals: ' "$sortie" 2>/dev/null | tail -1 || true)
+  if [ -z "$totaux" ]; then
+    echo "  $nom : aucun résultat (code $statut, $((SECONDS - debut)) s)"
+    tail -20 "$resultats/$nom.console" | sed 's/^/    /'
+    echoues=$((echoues + 1))
+    binaires_en_echec+=("$nom")
+    return
+  fi
+  local r e i
+  read -r r e i < <(sed -E 's/^Totals: ([0-9]+) passed, ([0-9]+) failed, ([0-9]+) skipped.*/\1 \2 \3/' <<<"$totaux")
+  reussis=$((reussis + r)) echoues=$((echoues + e)) ignores=$((ignores + i))
+  echo "  $nom ($plateforme) : $r réussis, $e échoués, $i ignorés ($((SECONDS - debut)) s)"
+  if [ "$e" != 0 ] || [ "$statut" != 0 ]; then
+    { grep -E -A4 '^FAIL!|^QFATAL' "$sortie" || true; } | sed 's/^/    /' | head -60
+    binaires_en_echec+=("$nom")
+  fi
+}
+
+debut_total=$SECONDS
+echo "Tests Windows sous Wine ($(wine --version 2>/dev/null || echo wine)) :"
+
+# Every test binary built for Windows, but those that Wine cannot serve: their test site is a TLS
+# server inside the test process, and Wine's Schannel has no server side. Real Windows runs them.
+serveur_tls=$({ grep -l 'site_de_test.h' -r "$racine/tests" --include='test_*.cpp' || true; } | xargs -r -n1 basename | sed 's/\.cpp$//' | sort)
+# The host channel's calls need real native windows: the windows platform, on the Xvfb display.
+fenetres_natives=" test_canal_hote "
+while IFS= read -r exe; do
+  nom=$(basename "$exe" .exe)
+  if grep -qx "$nom" <<<"$serveur_tls"; then
+    echo "  $nom : non lancé sous Wine (serveur TLS dans le processus de test)"
+    continue
+  fi
+  [ "$nom" = test_parcours_windows ] && continue
+  if [[ $fenetres_natives == *" $nom "* ]]; then
+    lance "$nom" "$exe" windows WINEDEBUG=-all,fixme+win
+  else
+    lance "$nom" "$exe" offscreen
+  fi
+done < <(find "$build/tests" -name 'test_*.exe' | sort)
+
+# Wine's own trace of the host channel's calls: Windows' function was really reached, with the
+# exclusion and with no protection.
+trace=$resultats/test_canal_hote.console
+if grep -q 'SetWindowDisplayAffinity (.*, 17)' "$trace" && grep -q 'SetWindowDisplayAffinity (.*, 0)' "$trace"; then
+  echo "  Appels à SetWindowDisplayAffinity vus par Wine : $(grep -c 'SetWindowDisplayAffinity (' "$trace") (valeurs : $(grep -o 'SetWindowDisplayAffinity ([^,]*, [0-9]*' "$trace" | sed 's/.*, //' | sort -u | tr '\n' ' '))"
+else
+  echo "  Wine n'a pas vu les appels attendus à SetWindowDisplayAffinity (17 puis 0)."
+  echoues=$((echoues + 1))
+  binaires_en_echec+=(trace-affinite)
+fi
+
+# --- The journey against the demo site, running natively beside Wine (they share the loopback) ------
+site=$build_linux/velmarin-site-demo
+pid_site=
+arreter_site() {
+  if [ -n "$pid_site" ] && kill -0 "$pid_site" 2>/dev/null; then
+    kill -TERM "$pid_site" 2>/dev/null || true
+    wait "$pid_site" 2>/dev/null || true
+  fi
+  pid_site=
+}
+trap arreter_site EXIT
+parcours=$(find "$build/tests" -name 'test_parcours_windows.exe' | head -1)
+if [ ! -x "$site" ]; then
+  echo "  test_parcours_windows : le site de démonstration n'est pas construit ($site) : ./tester le construit."
+  echoues=$((echoues + 1))
+  binaires_en_echec+=(test_parcours_windows)
+else
+  journal_site=$resultats/site-demo.log
+  "$site" --port 0 >"$journal_site" 2>&1 &
+  pid_site=$!
+  for _ in $(seq 300); do
+    grep -q '^Le site écoute' "$journal_site" && break
+    kill -0 "$pid_site" 2>/dev/null || break
+    sleep 0.1
+  done
+  adresse=$(sed -n 's/^  Adresse : //p' "$journal_site")
+  autorite=$(sed -n 's/^  Autorité de certification : //p' "$journal_site")
+  if [ -z "$adresse" ] || [ -z "$autorite" ]; then
+    cat "$journal_site"
+    echo "  Le site de démonstration n'a pas démarré."
+    echoues=$((echoues + 1))
+    binaires_en_echec+=(site-demo)
+  else
+    rm -rf "$appdata_unix/VELMARIN"
+    lance test_parcours_windows "$parcours" windows VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$(windows "$autorite")"
+    if [ -d "$appdata_unix/VELMARIN" ]; then
+      echo "  Dossier de données : %APPDATA%\\VELMARIN, soit ${appdata_unix#"$WINEPREFIX"/}/VELMARIN dans le préfixe Wine"
+    else
+      echo "  Dossier de données absent de %APPDATA%\\VELMARIN ($appdata_unix/VELMARIN)"
+      echoues=$((echoues + 1))
+      binaires_en_echec+=(dossier-donnees)
+    fi
+  fi
+fi
+
+echec() { echo "  $1"; echoues=$((echoues + 1)); binaires_en_echec+=("$2"); }
+
+# --- The self-contained folder ----------------------------------------------------------------------
+dossier=$build/VELMARIN
+debut=$SECONDS
+if [ ! -x "$dossier/velmarin.exe" ]; then
+  echec "Dossier autonome absent : $dossier" dossier
+else
+  # Version and icon resources, as Explorer reads them.
+  # Whole outputs first: grep -q leaving a pipe early would fail the pipeline under pipefail.
+  chaines=$(strings -el "$dossier/velmarin.exe")
+  entete=$(x86_64-w64-mingw32-objdump -p "$dossier/velmarin.exe")
+  if grep -qx 'ProductName' <<<"$chaines" && grep -qx 'VELMARIN' <<<"$chaines" && grep -qx '5.0.8' <<<"$chaines" \
+     && grep -q 'Subsystem.*(Windows GUI)' <<<"$entete"; then
+    echo "  velmarin.exe : programme graphique Windows, ProductName VELMARIN, version 5.0.8"
+  else
+    echec "velmarin.exe : ressources de version ou sous-système inattendus" ressources
+  fi
+  # The folder's program alone, without the build's libraries on the path: a missing library would
+  # stop it at once. Its window must appear, and stay.
+  (
+    export WINEPATH=
+    VELMARIN_SITE=${adresse:-https://127.0.0.1:9} VELMARIN_CERTIFICATS=${autorite:+$(windows "${autorite:-}")} \
+      exec "$wine" "$dossier/velmarin.exe" >"$resultats/velmarin.console" 2>&1
+  ) &
+  pid_programme=$!
+  fenetre=
+  for _ in $(seq 120); do
+    fenetre=$(xwininfo -root -tree 2>/dev/null | grep -m1 '"VELMARIN"' || true)
+    [ -n "$fenetre" ] && break
+    kill -0 "$pid_programme" 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ -n "$fenetre" ] && kill -0 "$pid_programme" 2>/dev/null; then
+    sleep 3
+    if [ -n "${VELMARIN_CAPTURE:-}" ]; then
+      xwd -root -silent | convert xwd:- "$VELMARIN_CAPTURE" 2>/dev/null && echo "  Capture d'écran : $VELMARIN_CAPTURE"
+    fi
+    if kill -0 "$pid_programme" 2>/dev/null; then
+      echo "  Dossier autonome : la fenêtre VELMARIN s'ouvre sous Wine ($((SECONDS - debut)) s)"
+    else
+      echec "Dossier autonome : le programme s'est arrêté après l'ouverture de sa fenêtre" dossier
+    fi
+  else
+    tail -5 "$resultats/velmarin.console" | sed 's/^/    /'
+    echec "Dossier autonome : aucune fenêtre VELMARIN" dossier
+  fi
+  kill "$pid_programme" 2>/dev/null || true
+  wait "$pid_programme" 2>/dev/null || true
+fi
+arreter_site
+
+# --- The installer: a silent per-user install, then a silent uninstall -----------------------------
+installateur=$(ls "$build"/installateur/VELMARIN-*.exe 2>/dev/null | head -1 || true)
+if [ -z "$installateur" ]; then
+  echo "  Installateur : non fabriqué (outils/construire_windows.sh sans --sans-installateur)"
+else
+  debut=$SECONDS
+  local_unix=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/VELMARIN
+  menu_unix="$appdata_unix/Microsoft/Windows/Start Menu/Programs/VELMARIN"
+  rm -rf "$local_unix" "$menu_unix"
+  timeout 300 "$wine" "$installateur" /S >/dev/null 2>&1 || true
+  cle='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VELMARIN'
+  if [ -x "$local_unix/velmarin.exe" ] && [ -f "$local_unix/platforms/qwindows.dll" ] \
+     && [ -f "$local_unix/tls/qschannelbackend.dll" ] && [ -f "$menu_unix/VELMARIN.lnk" ] \
+     && grep -q '5\.0\.8' <<<"$(timeout 60 "$wine" reg query "$cle" /v DisplayVersion 2>/dev/null || true)"; then
+    echo "  Installateur : installé sans droits d'administrateur dans %LOCALAPPDATA%\\Programs\\VELMARIN, menu Démarrer et désinstallation inscrits"
+    timeout 300 "$wine" "$local_unix/Desinstaller VELMARIN.exe" /S >/dev/null 2>&1 || true
+    # The uninstaller runs from a copy of itself and returns at once.
+    for _ in $(seq 120); do
+      [ ! -e "$local_unix" ] && [ ! -e "$menu_unix" ] && break
+      sleep 0.5
+    done
+    if [ ! -e "$local_unix" ] && [ ! -e "$menu_unix" ] && ! timeout 60 "$wine" reg query "$cle" >/dev/null 2>&1; then
+      echo "  Désinstallation : dossier, menu Démarrer et inscription retirés ($((SECONDS - debut)) s)"
+    else
+      echec "Désinstallation incomplète : $(ls -d "$local_unix" "$menu_unix" 2>/dev/null | tr '\n' ' ')" desinstallation
+    fi
+  else
+    echec "Installateur : installation incomplète dans $local_unix" installation
+  fi
+fi
+
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+echo "Tests Windows sous Wine : $((SECONDS - debut_total)) s ; résultats dans $resultats"
+[ ${#binaires_en_echec[@]} -eq 0 ] || echo "En échec : ${binaires_en_echec[*]}"
+echo "Wine: $reussis passed, $echoues failed, $ignores skipped"
+[ "$echoues" = 0 ]
