@@ -561,8 +561,9 @@ void BlocRevelationCarte::montrerEnEntier()
         disposition->activate();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect zone(mapTo(defilement->widget(), QPoint(0, 0)), size());
-    // The bottom first, then the top: a block taller than the view shows its top.
-    defilement->ensureVisible(zone.center().x(), zone.bottom(), 0, 0);
+    // The bottom first, then the top: a block taller than the view shows its top. ensureVisible
+    // puts the given row just below the view's last one, hence the edge past the bottom row.
+    defilement->ensureVisible(zone.center().x(), zone.top() + zone.height(), 0, 0);
     defilement->ensureVisible(zone.center().x(), zone.top(), 0, 0);
 }
 

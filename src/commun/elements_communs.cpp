@@ -1,5 +1,7 @@
 #include "commun/elements_communs.h"
 
+#include <QDialog>
+
 #include <QEvent>
 #include <QPainter>
 
@@ -251,4 +253,12 @@ void DisqueInitiale::paintEvent(QPaintEvent *)
     peintre.setPen(QColor::fromRgba(Palette::or_));
     peintre.setFont(policeTexte(m_taillePolice, 700));
     peintre.drawText(rect(), Qt::AlignCenter, m_initiale);
+}
+
+void rendreLeClavierALaFenetre(QDialog *dialogue)
+{
+    QObject::connect(dialogue, &QDialog::finished, dialogue, [dialogue] {
+        if (QWidget *dessous = dialogue->parentWidget())
+            dessous->window()->activateWindow();
+    });
 }

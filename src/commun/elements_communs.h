@@ -140,3 +140,9 @@ template <typename T, QAccessible::Role role> void donnerRoleAccessible()
     }();
     Q_UNUSED(installee);
 }
+
+class QDialog;
+
+// When the dialog closes, the window under it takes the keyboard back. Window systems usually
+// do this themselves; some leave no window active, and the focus the screen sets would go nowhere.
+void rendreLeClavierALaFenetre(QDialog *dialogue);

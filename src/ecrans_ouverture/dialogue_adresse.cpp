@@ -11,6 +11,7 @@
 
 DialogueAdresse::DialogueAdresse(const QString &adresse, QWidget *parent) : QDialog(parent), m_adresse(adresse)
 {
+    rendreLeClavierALaFenetre(this);
     setObjectName(QStringLiteral("dialogueAdresse"));
     const QString titre = QStringLiteral("Adresse à ouvrir");
     setWindowTitle(titre);

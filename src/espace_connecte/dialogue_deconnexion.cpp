@@ -56,6 +56,7 @@ constexpr int largeurPreferee = 400;
 
 DialogueDeconnexion::DialogueDeconnexion(QWidget *parent) : QDialog(parent)
 {
+    rendreLeClavierALaFenetre(this);
     setObjectName(QStringLiteral("dialogueDeconnexion"));
     setWindowTitle(QStringLiteral("Se déconnecter ?"));
     setModal(true);

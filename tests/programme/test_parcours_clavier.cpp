@@ -402,7 +402,7 @@ void TestParcoursClavier::parcoursAuClavier()
          },
          QAccessible::EditableText, QStringLiteral("Code de l’espace"),
          {QStringLiteral("La session n’a pas pu être fermée sur le serveur (Le serveur a refusé la demande "
-                         "(code 503).). Elle expirera d’elle-même.")}},
+                         "(503).). Elle expirera d’elle-même.")}},
     };
 
     for (const Pas &etape : pas) {
