@@ -4,6 +4,7 @@
 #include "carte/canal_hote.h"
 #include "commun/anneau_progression.h"
 #include "commun/elements_communs.h"
+#include "commun/fabrique_accessible.h"
 #include "commun/pave.h"
 #include "noyau/taches.h"
 #include "commun/theme.h"
@@ -240,15 +241,7 @@ class NumeroRevele : public QLabel
 public:
     explicit NumeroRevele(QWidget *parent) : QLabel(parent)
     {
-        static const bool fabriqueInstallee = [] {
-            QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
-                if (auto *numero = dynamic_cast<NumeroRevele *>(objet))
-                    return new Accessibilite(numero);
-                return nullptr;
-            });
-            return true;
-        }();
-        Q_UNUSED(fabriqueInstallee);
+        installerAccessibilite<NumeroRevele, Accessibilite>();
         setFocusPolicy(Qt::TabFocus);
     }
 

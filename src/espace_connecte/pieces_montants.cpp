@@ -1,5 +1,6 @@
 // The figure pieces of the connected space's tabs.
 #include "commun/elements_communs.h"
+#include "commun/fabrique_accessible.h"
 #include "espace_connecte/montants.h"
 #include "commun/theme.h"
 
@@ -34,15 +35,7 @@ class JaugeMillion : public QWidget
 public:
     JaugeMillion(double fraction, QWidget *parent) : QWidget(parent), m_fraction(fraction)
     {
-        static const bool fabriqueInstallee = [] {
-            QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
-                if (auto *jauge = dynamic_cast<JaugeMillion *>(objet))
-                    return new Accessibilite(jauge);
-                return nullptr;
-            });
-            return true;
-        }();
-        Q_UNUSED(fabriqueInstallee);
+        installerAccessibilite<JaugeMillion, Accessibilite>();
         setObjectName(QStringLiteral("jaugeMillion"));
         setFixedHeight(10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
