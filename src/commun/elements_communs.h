@@ -2,6 +2,7 @@
 
 // Small widgets every screen uses: styled text, icon glyphs and tinted rounded boxes.
 
+#include "commun/fabrique_accessible.h"
 #include "commun/theme.h"
 
 #include <QAccessible>
@@ -128,17 +129,15 @@ private:
 
 // Qt gives a widget the accessible role of its class; a painted widget that stands for something
 // else (a message, a static text) gets its own role through a factory, installed once per type.
+template <QAccessible::Role roleDonne> class AccessibiliteDeRole : public QAccessibleWidget
+{
+public:
+    explicit AccessibiliteDeRole(QWidget *widget) : QAccessibleWidget(widget, roleDonne) {}
+};
+
 template <typename T, QAccessible::Role role> void donnerRoleAccessible()
 {
-    static const bool installee = [] {
-        QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
-            if (auto *widget = dynamic_cast<T *>(objet))
-                return new QAccessibleWidget(widget, role);
-            return nullptr;
-        });
-        return true;
-    }();
-    Q_UNUSED(installee);
+    installerAccessibilite<T, AccessibiliteDeRole<role>>();
 }
 
 class QDialog;
