@@ -92,7 +92,8 @@ options_qt=(
   -no-opengl -no-vulkan -no-dbus -no-icu -no-openssl -schannel -no-pkg-config
   -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
   -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml
-  -no-feature-direct2d -no-feature-androiddeployqt -no-feature-zstd -no-feature-brotli
+  -no-feature-androiddeployqt -no-feature-zstd -no-feature-brotli
+  # Not direct2d: the windows platform plugin's DirectWrite font database is only built with it.
   # Debian's source lacks the third-party wintab headers the tablet support needs.
   -no-feature-tabletevent
 )
@@ -122,16 +123,17 @@ construire_qt() {
     # in this checkout, so the install serves any checkout.
     install -D -m 644 "$chaine" "$prefixe/mingw-w64-x86_64.cmake"
   fi
+  # Every step chained with &&: errexit does not apply inside a subshell followed by ||.
   (
-    cd "$sources/qtbase-build"
+    cd "$sources/qtbase-build" &&
     if [ "$configure" = 1 ]; then
-      nice -n 15 "$sources/qtbase/src/configure" -prefix "$qt" "${options_qt[@]}" -- -G Ninja \
+      nice -n 5 "$sources/qtbase/src/configure" -prefix "$qt" "${options_qt[@]}" -- -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$prefixe/mingw-w64-x86_64.cmake" \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache &&
       echo "$empreinte_qt" > .velmarin-empreinte
-    fi
-    nice -n 15 cmake --build . --parallel "$cibles"
+    fi &&
+    nice -n 5 cmake --build . --parallel "$cibles" &&
     cmake --install .
   ) >>"$sources/qt.log" 2>&1 || { tail -40 "$sources/qt.log" >&2; echo "Échec de la construction de Qt pour Windows (journal : $sources/qt.log)" >&2; exit 1; }
   echo "$empreinte_qt" > "$qt/.velmarin-empreinte"
@@ -161,10 +163,10 @@ construire_qcoro() {
   mkdir -p "$sources/qcoro/src"
   tar -xf "$archive" -C "$sources/qcoro/src" --strip-components=1
   (
-    nice -n 15 cmake -S "$sources/qcoro/src" -B "$sources/qcoro/build" -G Ninja \
+    nice -n 5 cmake -S "$sources/qcoro/src" -B "$sources/qcoro/build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$qcoro" \
-      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${options_qcoro[@]}"
-    nice -n 15 cmake --build "$sources/qcoro/build" --parallel "$cibles"
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${options_qcoro[@]}" &&
+    nice -n 5 cmake --build "$sources/qcoro/build" --parallel "$cibles" &&
     cmake --install "$sources/qcoro/build"
   ) >"$sources/qcoro.log" 2>&1 || { tail -40 "$sources/qcoro.log" >&2; echo "Échec de la construction de QCoro pour Windows (journal : $sources/qcoro.log)" >&2; exit 1; }
   echo "$empreinte_qcoro" > "$qcoro/.velmarin-empreinte"

@@ -88,8 +88,12 @@ class Banc:
         os.makedirs(reglages, exist_ok=True)
         # No synthesizer: Orca still composes and logs every utterance, and never waits on a
         # speech server that cannot start here.
+        # Its debug log written line by line, so that each step reads what was said during it.
         with open(os.path.join(reglages, "orca-customizations.py"), "w") as personnalisation:
-            personnalisation.write("import orca.speech\norca.speech.init = lambda: None\n")
+            personnalisation.write("import orca.speech\norca.speech.init = lambda: None\n"
+                                   "import orca.debug\n"
+                                   "if orca.debug.debugFile:\n"
+                                   "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
         self.lancer(["orca", "--replace", "-u", reglages, "--debug-file=" + self.journal_orca], env=env,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
@@ -205,10 +209,31 @@ def aller_a_onglet(banc, nom):
     raise RuntimeError("the arrows never reach the tab %r" % nom)
 
 
+ORDRE_DU_PAVE = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "Effacer le dernier chiffre", "0", "Valider le code"]
+
+
+def aller_dans_le_pave(banc, nom):
+    """Tab or Shift+Tab, whichever way is shorter across the keypad's reading order."""
+    actuel = nom_focalise()
+    if actuel in ORDRE_DU_PAVE:
+        ecart = ORDRE_DU_PAVE.index(nom) - ORDRE_DU_PAVE.index(actuel)
+        for _ in range(abs(ecart)):
+            banc.touche("Tab" if ecart > 0 else "shift+Tab")
+    tabuler_jusqua(banc, nom)
+
+
 def taper_au_pave(banc, chiffres):
     for c in chiffres:
-        tabuler_jusqua(banc, c)
+        aller_dans_le_pave(banc, c)
         banc.touche(ENTREE)
+
+
+def cocher(banc, nom):
+    """Ticks the box if it is not ticked yet (the space may remember a previous choice)."""
+    tabuler_jusqua(banc, nom)
+    noeud = focalise()
+    if noeud is None or not noeud.getState().contains(pyatspi.STATE_CHECKED):
+        banc.touche("space")
 
 
 def main():
@@ -228,16 +253,31 @@ def main():
         banc.orca()
         banc.programme(adresse, autorite)
 
-        def etape(titre, action, attendus, focus=None, attente=2.0):
-            banc.paroles()
+        premiere = [True]
+
+        def etape(titre, action, attendus, focus=None, delai=15.0):
+            """Runs one step, then listens until every expected word was said (or the delay runs
+            out) and a moment more, so that what a step makes Orca say is filed under it."""
+            if premiere[0]:
+                premiere[0] = False  # what the window said when it opened belongs to the first step
+            else:
+                banc.paroles()
             try:
                 action()
             except RuntimeError as erreur:
                 echecs.append("%s: %s" % (titre, erreur))
             if focus:
                 attendre_focus(focus)
-            time.sleep(attente)
-            dits = banc.paroles()
+            dits = []
+            fin = time.time() + delai
+            while True:
+                dits += banc.paroles()
+                tout = " ".join(dits)
+                if all(a in tout for a in attendus) or time.time() > fin:
+                    break
+                time.sleep(0.3)
+            time.sleep(1.5)
+            dits += banc.paroles()
             print("\n== " + titre)
             for d in dits:
                 print("   Orca: " + d)
@@ -248,37 +288,37 @@ def main():
                     print("   MISSING: " + a)
 
         etape("Space code screen", lambda: attendre_focus("Code de l’espace"), ["Code de l’espace"])
-        etape("Wrong space code, Enter", lambda: (banc.taper("99999999"), banc.touche(ENTREE)), [],
-              focus="Code de l’espace", attente=4)
+        etape("Wrong space code, Enter", lambda: (banc.taper("99999999"), banc.touche(ENTREE)), ["Chargement en cours", "inconnu"],
+              focus="Code de l’espace")
         etape("Right code, box ticked with Space, Enter on Continuer",
-              lambda: (banc.taper("48151623"), tabuler_jusqua(banc, "Me reconnaître sur cet appareil pendant 30 jours"),
-                       banc.touche("space"), tabuler_jusqua(banc, "Continuer"), banc.touche(ENTREE)),
-              ["Claire", "Cet appareil est reconnu"], attente=4)
-        etape("Enter on Claire's tile", lambda: banc.touche(ENTREE), ["1"], focus="1", attente=3)
+              lambda: (banc.taper("48151623"), cocher(banc, "Me reconnaître sur cet appareil pendant 30 jours"),
+                       tabuler_jusqua(banc, "Continuer"), banc.touche(ENTREE)),
+              ["Cet appareil est reconnu", "Claire"])
+        etape("Enter on Claire's tile", lambda: banc.touche(ENTREE), ["1 push button"], focus="1")
         etape("Wrong personal code 1111, validated",
-              lambda: (taper_au_pave(banc, "1111"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
-              ["chiffre sur 4 saisi", "incorrect"], focus="1", attente=4)
+              lambda: (taper_au_pave(banc, "1111"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["chiffre sur 4 saisi", "incorrect"], focus="1")
         etape("Personal code 2580, validated",
-              lambda: (taper_au_pave(banc, "2580"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
-              ["Ma session"], focus="Ma session", attente=5)
-        etape("Header's refresh button", lambda: tabuler_jusqua(banc, "Actualiser"), ["Actualiser"])
-        etape("Card tab, reached with the arrows", lambda: aller_a_onglet(banc, "Ma carte"), ["Ma carte"], attente=3)
+              lambda: (taper_au_pave(banc, "2580"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["Ma session page tab"], focus="Ma session")
+        etape("Header's refresh button", lambda: tabuler_jusqua(banc, "Actualiser"), ["Actualiser push button"])
+        etape("Card tab, reached with the arrows", lambda: aller_a_onglet(banc, "Ma carte"), ["Ma carte page tab"])
         etape("Enter on Afficher le numéro complet",
-              lambda: (tabuler_jusqua(banc, "Afficher le numéro complet"), banc.touche(ENTREE)), ["1"], focus="1")
+              lambda: (tabuler_jusqua(banc, "Afficher le numéro complet"), banc.touche(ENTREE)), ["1 push button"], focus="1")
         etape("Wrong card code 1111, validated",
-              lambda: (taper_au_pave(banc, "1111"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
-              ["Code de carte incorrect"], focus="1", attente=4)
+              lambda: (taper_au_pave(banc, "1111"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["Code de carte incorrect"], focus="1")
         etape("Card code 4821, validated: the number shown",
-              lambda: (taper_au_pave(banc, "4821"), tabuler_jusqua(banc, "Valider le code"), banc.touche(ENTREE)),
-              ["Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes."], attente=3)
-        etape("Ten seconds later: the veil", lambda: time.sleep(9),
-              ["Le numéro est de nouveau masqué.", "Recommencer le parcours"])
-        etape("Enter on Recommencer le parcours", lambda: banc.touche(ENTREE), ["Afficher le numéro complet"])
-        etape("Profile tab, reached with the arrows", lambda: aller_a_onglet(banc, "Profil"), ["Profil"])
+              lambda: (taper_au_pave(banc, "4821"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              ["Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes.", "read only"])
+        etape("Ten seconds later: the veil", lambda: None,
+              ["Le numéro est de nouveau masqué.", "Recommencer le parcours push button"])
+        etape("Enter on Recommencer le parcours", lambda: banc.touche(ENTREE), ["Afficher le numéro complet push button"])
+        etape("Profile tab, reached with the arrows", lambda: aller_a_onglet(banc, "Profil"), ["Profil page tab"])
         etape("Enter on Se déconnecter: the dialog",
-              lambda: (tabuler_jusqua(banc, "Se déconnecter"), banc.touche(ENTREE)), ["Annuler"], attente=3)
+              lambda: (tabuler_jusqua(banc, "Se déconnecter"), banc.touche(ENTREE)), ["Annuler push button"])
         etape("Tab, Enter on the dialog's Se déconnecter",
-              lambda: (banc.touche("Tab"), banc.touche(ENTREE)), ["Code de l’espace"], attente=5)
+              lambda: (banc.touche("Tab"), banc.touche(ENTREE)), ["Code de l’espace"])
     finally:
         banc.arreter()
 

@@ -7,6 +7,12 @@
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMARIN_BUILD:-$racine/build}
-travail=$(mktemp -d)
-trap 'rm -rf "$travail"' EXIT
+# VELMARIN_JOURNAUX=<folder> keeps Orca's debug log, the program's and the site's there.
+if [ -n "${VELMARIN_JOURNAUX:-}" ]; then
+  travail=$VELMARIN_JOURNAUX
+  mkdir -p "$travail"
+else
+  travail=$(mktemp -d)
+  trap 'rm -rf "$travail"' EXIT
+fi
 dbus-run-session -- /usr/bin/python3 "$racine/outils/parcours_lecteur_ecran.py" --build "$build" --travail "$travail"

@@ -208,18 +208,11 @@ Disposition *sansMarges(Disposition *disposition, int espacement = 0)
     return disposition;
 }
 
-// The panel of the shown number: a 2-pixel gold border, and for assistive technologies one
-// notification node whose name is the announcement. Qt's Linux bridge has no live region; a
-// notification that appears is what a screen reader speaks there.
+// The panel of the shown number: a 2-pixel gold border.
 class CadreNumero : public QWidget
 {
 public:
-    CadreNumero()
-    {
-        donnerRoleAccessible<CadreNumero, QAccessible::Notification>();
-        setObjectName(QStringLiteral("cadreNumero"));
-        setAccessibleName(texteAnnonce);
-    }
+    CadreNumero() { setObjectName(QStringLiteral("cadreNumero")); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -293,7 +286,6 @@ BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, QWidget 
 BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, Reglages reglages, QWidget *parent)
     : QWidget(parent), m_reveler(std::move(reveler)), m_longueur(longueur), m_reglages(reglages)
 {
-    donnerRoleAccessible<CadreNumero, QAccessible::AlertMessage>();
     setObjectName(QStringLiteral("blocRevelationCarte"));
     m_disposition = new QVBoxLayout(this);
     m_disposition->setContentsMargins(0, 0, 0, 0);
@@ -445,14 +437,14 @@ void BlocRevelationCarte::demarrerTube()
 
 void BlocRevelationCarte::annoncer()
 {
-    if (!m_cadreNumero)
+    if (!m_annonceNumero)
         return;
-    // Qt has no live-region property: the panel is an alert node, and the alert event is what
-    // assistive technologies are told when an alert appears.
-    QAccessibleEvent alerte(m_cadreNumero.data(), QAccessible::Alert);
+    // Qt has no live-region property: the announcement is a notification node, said when it
+    // appears; the alert event is what platforms that listen for alerts are told.
+    QAccessibleEvent alerte(m_annonceNumero.data(), QAccessible::Alert);
     QAccessible::updateAccessibility(&alerte);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent annonce(m_cadreNumero.data(), texteAnnonce);
+    QAccessibleAnnouncementEvent annonce(m_annonceNumero.data(), texteAnnonce);
     annonce.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
     QAccessible::updateAccessibility(&annonce);
 #endif
@@ -484,7 +476,7 @@ void BlocRevelationCarte::remplacerPage()
     m_annuler = nullptr;
     m_libelleNumero = nullptr;
     m_tubeDessine = nullptr;
-    m_cadreNumero = nullptr;
+    m_annonceNumero = nullptr;
     switch (m_etape) {
     case EtapeRevelation::ferme:
         m_page = boutonOuvrir();
@@ -686,19 +678,25 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     m_tubeDessine = new TubeQuiSeVide(1.0, cadre);
     m_tubeDessine->setObjectName(QStringLiteral("tubeRevelation"));
     ligne->addWidget(m_tubeDessine, 0, Qt::AlignVCenter);
+    // Beside the number, not around it: the number takes the focus. Out of the layout, which
+    // would give it spacing.
+    auto *annonce = new Annonce(texteAnnonce, cadre);
+    annonce->setObjectName(QStringLiteral("annonceNumero"));
     m_libelleNumero = numero;
-    m_cadreNumero = cadre;
+    m_annonceNumero = annonce;
     return cadre;
 }
 
 QWidget *BlocRevelationCarte::apresVoilement()
 {
-    auto *boite = new BoiteAnnoncee(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 14, this);
+    auto *boite = new Boite(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 14, this);
     boite->setObjectName(QStringLiteral("boiteVoile"));
-    boite->setAccessibleName(texteMasque);
     auto *colonne = new QVBoxLayout(boite);
     colonne->setContentsMargins(16, 14, 16, 8);
     colonne->setSpacing(0);
+    // Said on its own: the box holds the button that takes the focus.
+    auto *annonce = new Annonce(texteMasque, boite);
+    annonce->setObjectName(QStringLiteral("annonceVoile"));
     colonne->addWidget(new Libelle(texteMasque, {.taille = 14, .poids = 700, .couleur = Palette::blancCasse}));
     colonne->addSpacing(6);
     colonne->addWidget(new Libelle(texteRappel, {.taille = 13, .couleur = Palette::grisBleu, .hauteurLigne = 1.5}));

@@ -157,6 +157,6 @@ private:
     QPointer<QPushButton> m_annuler;
     QPointer<QLabel> m_libelleNumero;
     QPointer<TubeQuiSeVide> m_tubeDessine;
-    QPointer<QWidget> m_cadreNumero;
+    QPointer<QWidget> m_annonceNumero;
     bool m_garderEnVue = false;
 };

@@ -3,18 +3,34 @@
 #include "commun/elements_communs.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
+
+namespace {
+
+// How long a wait goes unannounced.
+constexpr int delaiAvantAnnonce = 400;
+
+} // namespace
 
 AnneauDeProgression::AnneauDeProgression(qreal diametre, qreal trait, QColor couleur, QWidget *parent)
     : QWidget(parent), m_diametre(diametre), m_trait(trait), m_couleur(couleur),
-      m_rotation(new QVariantAnimation(this))
+      m_rotation(new QVariantAnimation(this)), m_delaiAnnonce(new QTimer(this)),
+      m_annonce(new Annonce(QStringLiteral("Chargement en cours"), this))
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);
-    // Shown only while something loads: a notification, so that a screen reader says it when it
-    // appears (the one kind of appearance that a screen reader announces on Linux).
-    donnerRoleAccessible<AnneauDeProgression, QAccessible::Notification>();
+    // The ring itself is an animation (what a screen reader says when it holds the focus); the
+    // word is its announcement, which appears once the wait has lasted.
+    donnerRoleAccessible<AnneauDeProgression, QAccessible::Animation>();
     setAccessibleName(QStringLiteral("Chargement en cours"));
+    m_annonce->hide();
+    m_delaiAnnonce->setSingleShot(true);
+    m_delaiAnnonce->setInterval(delaiAvantAnnonce);
+    connect(m_delaiAnnonce, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            m_annonce->show();
+    });
     m_rotation->setStartValue(0.0);
     m_rotation->setEndValue(360.0);
     m_rotation->setDuration(1000);
@@ -34,11 +50,14 @@ QSize AnneauDeProgression::sizeHint() const
 void AnneauDeProgression::showEvent(QShowEvent *)
 {
     m_rotation->start();
+    m_delaiAnnonce->start();
 }
 
 void AnneauDeProgression::hideEvent(QHideEvent *)
 {
     m_rotation->stop();
+    m_delaiAnnonce->stop();
+    m_annonce->hide();
 }
 
 void AnneauDeProgression::paintEvent(QPaintEvent *)

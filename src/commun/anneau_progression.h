@@ -3,10 +3,14 @@
 #include <QColor>
 #include <QWidget>
 
+class Annonce;
+class QTimer;
 class QVariantAnimation;
 
 // The turning progress ring used while something waits for the server. It turns only while
-// visible, so hidden rings cost nothing.
+// visible, so hidden rings cost nothing. A screen reader hears "Chargement en cours" only when
+// the wait lasts: an answer that comes at once is said by itself, without a loading word before
+// it (nor a word about a ring already gone with its screen).
 class AnneauDeProgression : public QWidget
 {
     Q_OBJECT
@@ -26,4 +30,6 @@ private:
     QColor m_couleur;
     qreal m_angle = 0;
     QVariantAnimation *m_rotation;
+    QTimer *m_delaiAnnonce;
+    Annonce *m_annonce;
 };

@@ -125,6 +125,15 @@ Boite::Boite(QColor fond, QColor bord, qreal rayon, QWidget *parent)
 {
 }
 
+Annonce::Annonce(const QString &texte, QWidget *parent) : QWidget(parent)
+{
+    donnerRoleAccessible<Annonce, QAccessible::Notification>();
+    setObjectName(QStringLiteral("annonce"));
+    setAccessibleName(texte);
+    setFixedSize(0, 0);
+    setFocusPolicy(Qt::NoFocus);
+}
+
 void Boite::paintEvent(QPaintEvent *)
 {
     QPainter peintre(this);

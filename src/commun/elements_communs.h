@@ -66,8 +66,6 @@ public:
 // One icon glyph of the icon font, taille pixels square, in the given colour.
 QLabel *iconeTexte(const QString &nom, qreal taille, QRgb couleur, QWidget *parent = nullptr);
 
-// A rounded box filled and bordered (1 pixel, inside its edge) in the given colours; its
-// layout is the caller's.
 // A name's initial in gold on a lighter navy disc (member tiles, the profile's avatar).
 class DisqueInitiale : public QWidget
 {
@@ -82,6 +80,8 @@ private:
     int m_taillePolice;
 };
 
+// A rounded box filled and bordered (1 pixel, inside its edge) in the given colours; its
+// layout is the caller's.
 class Boite : public QWidget
 {
     Q_OBJECT
@@ -95,6 +95,17 @@ private:
     QColor m_fond;
     QColor m_bord;
     qreal m_rayon;
+};
+
+// What a screen reader says when something appears next to the control that then takes the
+// focus: a notification node of its own, holding nothing and taking no room. A notification that
+// contained the focused control would be said twice, when it appears and again as the focus's
+// surroundings.
+class Annonce : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Annonce(const QString &texte, QWidget *parent = nullptr);
 };
 
 // Holds one widget centred both ways, never wider than largeurMaximale, inside the layout's

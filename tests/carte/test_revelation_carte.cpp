@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
@@ -432,27 +433,51 @@ void TestRevelationCarte::troisChiffresNeValidentPas()
     QCOMPARE(banc.pave()->code(), QStringLiteral("482"));
 }
 
-// Qt 6.4 has no live region: the panel is a notification node named by the announcement, which
-// a screen reader speaks when it appears. The number is its own node, reached with the focus
-// (where the focus goes) and read then, never inside the announcement: a paragraph, not one of
-// the labels a screen reader reads out with a notification.
+// Qt 6.4 has no live region: a notification node named by the announcement is what a screen
+// reader speaks when it appears. It sits beside the number, not around it: a notification
+// holding the focused node is said again as the focus's surroundings. The number is its own
+// node, reached with the focus and read then, never inside the announcement: a paragraph, not
+// one of the labels a screen reader reads out with a notification. The veil is announced the
+// same way, beside the button that takes the focus.
 void TestRevelationCarte::annonceLeNumero()
 {
     Banc banc(10s);
     banc.saisirEtValider();
-    QWidget *cadre = banc.enfant("cadreNumero");
-    QVERIFY(cadre && cadre->isVisible());
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(cadre);
-    QVERIFY(interface);
+    const auto notificationAutourDe = [](QWidget *widget) {
+        for (QAccessibleInterface *n = QAccessible::queryAccessibleInterface(widget)->parent(); n; n = n->parent()) {
+            if (n->role() == QAccessible::Notification)
+                return true;
+        }
+        return false;
+    };
+    QWidget *annonce = banc.enfant("annonceNumero");
+    QVERIFY(annonce && annonce->isVisible());
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(annonce);
     QCOMPARE(interface->role(), QAccessible::Notification);
     QCOMPARE(interface->text(QAccessible::Name),
              QStringLiteral("Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes."));
+    QCOMPARE(interface->childCount(), 0);
     auto *numero = banc.enfant<QLabel>("numeroComplet");
     QAccessibleInterface *noeudNumero = QAccessible::queryAccessibleInterface(numero);
     QCOMPARE(noeudNumero->text(QAccessible::Name), numeroServi);
     QCOMPARE(noeudNumero->role(), QAccessible::Paragraph);
     QVERIFY(noeudNumero->state().focusable);
     QCOMPARE(banc.fenetre.focusWidget(), numero);
+    QVERIFY(!notificationAutourDe(numero));
+
+    // The ten seconds, run to their end at once.
+    auto *horloge = banc.bloc->findChild<QVariantAnimation *>();
+    QVERIFY(horloge);
+    horloge->setCurrentTime(horloge->duration());
+    QTRY_VERIFY(banc.montre("boiteVoile"));
+    QWidget *voile = banc.enfant("annonceVoile");
+    QVERIFY(voile && voile->isVisible());
+    QCOMPARE(QAccessible::queryAccessibleInterface(voile)->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(voile)->text(QAccessible::Name),
+             QStringLiteral("Le numéro est de nouveau masqué."));
+    QWidget *recommencer = banc.enfant("boutonRecommencer");
+    QCOMPARE(banc.fenetre.focusWidget(), recommencer);
+    QVERIFY(!notificationAutourDe(recommencer));
 }
 
 void TestRevelationCarte::numeroNiSelectionnableNiCopiable()

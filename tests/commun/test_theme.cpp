@@ -1,4 +1,5 @@
 // The window's look and the opening screens' frame, checked on real widgets and real pixels.
+#include "commun/anneau_progression.h"
 #include "commun/cadre_ouverture.h"
 #include "commun/controles_choix.h"
 #include "commun/pave.h"
@@ -129,6 +130,7 @@ private slots:
 
     void marque();
     void embleme();
+    void anneauAnnonceLesAttentesQuiDurent();
 
     void boutons_data();
     void boutons();
@@ -347,6 +349,41 @@ void TestTheme::coquilleElementsFacultatifs()
     } else {
         QCOMPARE(haut("contenuTest") - bas("titreCoquille"), 22);
     }
+}
+
+// The ring is an animation; "Chargement en cours" is a notification of its own that appears only
+// once the wait has lasted: a quick answer is said alone, and a ring gone with its screen is
+// never announced after it went.
+void TestTheme::anneauAnnonceLesAttentesQuiDurent()
+{
+    QWidget fenetre;
+    auto *anneau = new AnneauDeProgression(36, 4, Qt::yellow, &fenetre);
+    anneau->hide();
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+    QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(anneau);
+    QCOMPARE(noeud->role(), QAccessible::Animation);
+    QCOMPARE(noeud->text(QAccessible::Name), QStringLiteral("Chargement en cours"));
+    auto *annonce = anneau->findChild<Annonce *>();
+    QVERIFY(annonce);
+    QCOMPARE(QAccessible::queryAccessibleInterface(annonce)->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(annonce)->text(QAccessible::Name), QStringLiteral("Chargement en cours"));
+
+    // A quick answer: the ring goes before the word is due, and the word never comes.
+    anneau->show();
+    QTest::qWait(50);
+    QVERIFY(!annonce->isVisible());
+    anneau->hide();
+    QTest::qWait(600);
+    QVERIFY(!annonce->isVisible());
+
+    // A wait that lasts: the word appears, and goes with the ring.
+    anneau->show();
+    QTRY_VERIFY(annonce->isVisible());
+    anneau->hide();
+    QVERIFY(!annonce->isVisible());
+    anneau->show();
+    QVERIFY(!annonce->isVisible());
 }
 
 void TestTheme::marque()

@@ -42,6 +42,8 @@ const QString numeroComplet = QStringLiteral("4970 1234 5678 9012");
 const QString espaceInconnu = QStringLiteral("Aucun espace ne correspond à ce code.");
 const QString codeIncorrect = QStringLiteral("Code personnel incorrect. Il reste 4 essais.");
 const QString carteIncorrecte = QStringLiteral("Code de carte incorrect. Il reste 2 essais.");
+// The answers that say "Chargement en cours" first: the others come before the loading word is due.
+constexpr std::chrono::milliseconds chargementLent{700};
 const QString annonceNumero =
     QStringLiteral("Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes.");
 
@@ -55,6 +57,8 @@ struct Annonce
 };
 
 QList<Annonce> annonces;
+// Notifications that appeared with nothing to say: a screen reader says "notification" alone.
+QStringList notificationsMuettes;
 
 void capturer(QAccessibleEvent *evenement)
 {
@@ -69,8 +73,11 @@ void capturer(QAccessibleEvent *evenement)
     const QAccessible::Role role = interface->role();
     switch (evenement->type()) {
     case QAccessible::ObjectShow:
-        if (role == QAccessible::Notification)
+        if (role == QAccessible::Notification) {
             annonces.append({evenement->type(), role, interface->text(QAccessible::Name)});
+            if (interface->text(QAccessible::Name).trimmed().isEmpty())
+                notificationsMuettes.append(evenement->object()->objectName());
+        }
         break;
     case QAccessible::Focus:
         annonces.append({evenement->type(), role, interface->text(QAccessible::Name)});
@@ -196,6 +203,7 @@ struct Banc
         site.route("POST", "/api/acces/espace")
             .statut(404)
             .corps(QJsonObject{{"message", espaceInconnu}})
+            .delai(chargementLent)
             .ensuite()
             .temoin("vm_appareil=Hy5Fd3Qs1Vb6Jc0E; Max-Age=2592000; Path=/; Secure; HttpOnly")
             .corps(objetDe(R"({"espace": {"id": "e1", "libelle": "Famille Martin", "type": "familial"},
@@ -206,6 +214,7 @@ struct Banc
         site.route("POST", "/api/acces/connexion-membre")
             .statut(401)
             .corps(QJsonObject{{"message", codeIncorrect}})
+            .delai(chargementLent)
             .ensuite()
             .temoin("vm_session=Zq7Kp2Wx9Rt4Lm8N; Max-Age=1800; Path=/; Secure; HttpOnly")
             .corps(QJsonObject{});
@@ -221,6 +230,7 @@ struct Banc
         site.route("POST", "/api/carte/reveler")
             .statut(403)
             .corps(QJsonObject{{"message", carteIncorrecte}})
+            .delai(chargementLent)
             .ensuite()
             .corps(QJsonObject{{"carte", QJsonObject{{"numero", numeroComplet}}}});
         // The logout fails on the server: its notice is met too.
@@ -348,7 +358,7 @@ void TestParcoursClavier::parcoursAuClavier()
              tabulerJusqua(QStringLiteral("Valider le code"));
              presser(Qt::Key_Return);
          },
-         QAccessible::PageTab, QStringLiteral("Ma session"), {QStringLiteral("Chargement en cours")}},
+         QAccessible::PageTab, QStringLiteral("Ma session"), {}},
         {"the card tab, reached with the arrows",
          [](Banc &banc) {
              allerALOnglet(QStringLiteral("Ma carte"));
@@ -420,6 +430,12 @@ void TestParcoursClavier::parcoursAuClavier()
         // The number is read when its node has the focus, never inside an announcement.
         for (const Annonce &a : std::as_const(annonces))
             QVERIFY2(a.type == QAccessible::Focus || !a.texte.contains(QStringLiteral("9012")), etape.nom);
+        QVERIFY2(notificationsMuettes.isEmpty(),
+                 qPrintable(QLatin1String(etape.nom) + QStringLiteral(": unnamed notification ") +
+                            notificationsMuettes.join(QLatin1Char(' '))));
+        // A notification around the focus would be said a second time, as the focus's surroundings.
+        for (QAccessibleInterface *n = interfaceDuFocus()->parent(); n; n = n->parent())
+            QVERIFY2(n->role() != QAccessible::Notification, etape.nom);
         verifierArbre(banc.fenetre.get());
         if (banc.etape() == EtapeOuverture::ouvert) {
             // The tabs are page tabs, the selected one says so; the header is a named tool bar.
