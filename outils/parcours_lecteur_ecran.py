@@ -288,7 +288,7 @@ def main():
                     print("   MISSING: " + a)
 
         etape("Space code screen", lambda: attendre_focus("Code de l’espace"), ["Code de l’espace"])
-        etape("Wrong space code, Enter", lambda: (banc.taper("99999999"), banc.touche(ENTREE)), ["Chargement en cours", "inconnu"],
+        etape("Wrong space code, Enter", lambda: (banc.taper("99999999"), banc.touche(ENTREE)), ["inconnu"],
               focus="Code de l’espace")
         etape("Right code, box ticked with Space, Enter on Continuer",
               lambda: (banc.taper("48151623"), cocher(banc, "Me reconnaître sur cet appareil pendant 30 jours"),

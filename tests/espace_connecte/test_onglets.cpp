@@ -137,6 +137,7 @@ private slots:
     void marcheLignes();
     void marchePages();
     void marchePixels();
+    void marcheLigneFocalisee();
     void marcheAvisSuitLaLargeur_data();
     void marcheAvisSuitLaLargeur();
     void marcheGardeLaPosition();
@@ -582,6 +583,49 @@ void TestOnglets::marchePixels()
     QCOMPARE(compter(pixels, vert, 40, droite(baisse)), 0);
     // The notice comes first, in the muted colour, above the first card.
     QVERIFY(compter(pixels, Palette::grisBleuAttenue, 4, QRect(0, 0, pixels.width(), hausse.top())) > 50);
+}
+
+// The row the keyboard is on carries the window's focus ring: a gold line 2 pixels thick on the
+// card's edge, standing out by 3:1 from the page outside and the card inside; the other rows none.
+void TestOnglets::marcheLigneFocalisee()
+{
+    Fenetre fenetre;
+    auto *onglet = fenetre.montrer(new OngletMarche);
+    QVERIFY(onglet);
+    onglet->definir(instrumentsDe(R"([{"symbole": "UP", "nom": "Hausse", "prix": 10, "variation": 3.25},
+                                      {"symbole": "DN", "nom": "Baisse", "prix": 20, "variation": -1.75}])"),
+                    false);
+    auto *vue = onglet->findChild<QListView *>(QStringLiteral("listeMarche"));
+    QVERIFY(vue->isVisible());
+    const QRect premiere = vue->visualRect(vue->model()->index(1, 0));
+    const QRect seconde = vue->visualRect(vue->model()->index(2, 0));
+    const QImage sansFocus = image(vue->viewport());
+
+    vue->setCurrentIndex(vue->model()->index(1, 0));
+    vue->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(vue->hasFocus());
+    QImage avecFocus;
+    QTRY_VERIFY((avecFocus = image(vue->viewport())) != sansFocus);
+
+    // Along a horizontal line through the middle of each card, from the page's margin inwards.
+    const auto trace = [](const QImage &pixels, const QRect &rang) {
+        QList<int> or_;
+        for (int x = 0; x < 40; ++x) {
+            if (proche(pixels.pixel(x, rang.center().y()), Palette::or_, 16))
+                or_.append(x);
+        }
+        return or_;
+    };
+    const QList<int> ligne = trace(avecFocus, premiere);
+    QVERIFY2(ligne.size() >= 2, qPrintable(QString::number(ligne.size())));
+    QCOMPARE(ligne.last() - ligne.first() + 1, ligne.size()); // one unbroken line
+    const int y = premiere.center().y();
+    QVERIFY(contraste(Palette::or_, avecFocus.pixel(ligne.first() - 1, y)) >= 3.0);
+    QVERIFY(contraste(Palette::or_, avecFocus.pixel(ligne.last() + 1, y)) >= 3.0);
+    for (int x : ligne)
+        QVERIFY(contraste(avecFocus.pixel(x, y), sansFocus.pixel(x, y)) >= 3.0);
+    QVERIFY(trace(sansFocus, premiere).isEmpty());
+    QVERIFY(trace(avecFocus, seconde).isEmpty());
 }
 
 void TestOnglets::marcheAvisSuitLaLargeur_data()

@@ -417,6 +417,7 @@ void TestParcoursClavier::parcoursAuClavier()
 
     for (const Pas &etape : pas) {
         annonces.clear();
+        const QString focusAvant = nomDuFocus();
         etape.action(banc);
         if (QTest::currentTestFailed())
             QFAIL(etape.nom);
@@ -424,6 +425,10 @@ void TestParcoursClavier::parcoursAuClavier()
                      qPrintable(QStringLiteral("%1: focus on %2 (role %3)")
                                     .arg(QLatin1String(etape.nom), nomDuFocus())
                                     .arg(int(roleDuFocus()))));
+        // The screen reader is told where the focus went, not only the application.
+        if (focusAvant != nomDuFocus())
+            QTRY_VERIFY2(annonce(etape.nomFocus, QAccessible::Focus),
+                         qPrintable(QLatin1String(etape.nom) + QStringLiteral(": no focus event in ") + toutesLesAnnonces()));
         for (const QString &texte : etape.annonces)
             QTRY_VERIFY2(annonce(texte), qPrintable(QLatin1String(etape.nom) + QStringLiteral(": never said «") +
                                                     texte + QStringLiteral("» in ") + toutesLesAnnonces()));
