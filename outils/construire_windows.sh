@@ -9,7 +9,10 @@
 # Then the program is cross-built into build-windows/ (or $VELMARIN_BUILD_WINDOWS), its self-contained
 # folder is laid out in build-windows/VELMARIN and, unless --sans-installateur, its NSIS installer made.
 #
-#   outils/construire_windows.sh [--dependances-seules] [--sans-installateur] [options CMake...]
+#   outils/construire_windows.sh [--preparer | --dependances-seules] [--sans-installateur] [options CMake...]
+#
+# --preparer installs the packages and the source lists and stops: what needs apt, so that the rest
+# can run beside other work that uses apt.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 prefixe=${VELMARIN_WINDOWS_PREFIXE:-/opt/velmarin-windows}
@@ -20,11 +23,13 @@ qcoro=$prefixe/qcoro-0.12.0
 sources=$prefixe/sources
 cibles=$(nproc)
 
+preparer=0
 dependances_seules=0
 installateur=1
 options_cmake=()
 for a in "$@"; do
   case $a in
+    --preparer) preparer=1 ;;
     --dependances-seules) dependances_seules=1 ;;
     --sans-installateur) installateur=0 ;;
     *) options_cmake+=("$a") ;;
@@ -176,6 +181,7 @@ construire_qcoro() {
 
 VELMARIN_WINDOWS=1 "$racine/outils/installer.sh"
 preparer_sources_debian
+[ "$preparer" = 1 ] && exit 0
 construire_qt
 construire_qcoro
 [ "$dependances_seules" = 1 ] && exit 0
