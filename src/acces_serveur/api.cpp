@@ -1,6 +1,7 @@
 #include "acces_serveur/api.h"
 
 #include "acces_serveur/api_echange.h"
+#include "acces_serveur/autorites_windows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,6 +74,9 @@ ReglagesClient ReglagesClient::depuisEnvironnement()
 QSslConfiguration configurationTls(const QList<QSslCertificate> &autorites)
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+#ifdef Q_OS_WIN
+    Q_UNUSED(autorites);
+#else
     if (!autorites.isEmpty()) {
         // Setting a CA list replaces the system's on-demand store: name the system's CAs explicitly
         // so that they stay trusted next to the extra ones. Reading them is slow; the store does
@@ -80,6 +84,7 @@ QSslConfiguration configurationTls(const QList<QSslCertificate> &autorites)
         static const QList<QSslCertificate> systeme = QSslConfiguration::systemCaCertificates();
         configuration.setCaCertificates(systeme + autorites);
     }
+#endif
     return configuration;
 }
 
@@ -93,6 +98,7 @@ ClientVelmarin::ClientVelmarin(ReglagesClient reglages)
       m_hoteAttendu(QUrl(m_base).host()),
       m_delais(reglages.delais),
       m_tls(configurationTls(reglages.autorites)),
+      m_autorites(reglages.autorites),
       m_entrepot(reglages.repertoire ? std::make_unique<Entrepot>(*reglages.repertoire) : std::make_unique<Entrepot>()),
       m_http(std::make_unique<QNetworkAccessManager>())
 {
@@ -266,6 +272,16 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     const std::unique_ptr<QNetworkReply, SuppressionDifferee> reponse(
         methode == "GET" ? m_http->get(requete) : m_http->sendCustomRequest(requete, methode, corps.value_or(QByteArray())));
     m_enCours.append(reponse.get());
+#ifdef Q_OS_WIN
+    if (!m_autorites.isEmpty()) {
+        QNetworkReply *r = reponse.get();
+        QObject::connect(r, &QNetworkReply::sslErrors, r, [r, autorites = m_autorites](const QList<QSslError> &erreurs) {
+            if (seulementUneAutoriteInconnue(erreurs)
+                && chaineAttacheeAuxAutorites(r->sslConfiguration().peerCertificateChain(), autorites))
+                r->ignoreSslErrors(erreurs);
+        });
+    }
+#endif
     // An answer's cookies are recorded as soon as its head arrives, whatever becomes of its body; a
     // redirect's wait until its target has been checked (tenter).
     Surveillance surveillance(*reponse, std::min(m_delais.connexion, delai), delai,

@@ -56,7 +56,8 @@ struct ReglagesClient
 };
 
 // The TLS settings of every request: the platform's defaults, plus the extra authorities
-// (the system's authorities stay trusted).
+// (the system's authorities stay trusted). On Windows the client checks the extra authorities
+// itself (autorites_windows.h): the settings keep the system's roots, loaded on demand.
 QSslConfiguration configurationTls(const QList<QSslCertificate> &autorites);
 
 // The one server client.
@@ -107,6 +108,7 @@ private:
     QString m_hoteAttendu;
     DelaisClient m_delais;
     QSslConfiguration m_tls;
+    QList<QSslCertificate> m_autorites;
     std::unique_ptr<Entrepot> m_entrepot;
     std::unique_ptr<QNetworkAccessManager> m_http;
     QList<QPointer<QNetworkReply>> m_enCours;

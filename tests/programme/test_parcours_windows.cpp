@@ -4,6 +4,8 @@
 // while the host is asked to forbid capture. outils/tester_windows.sh runs it under Wine, in a Wine
 // prefix of its own, with the demo site running natively beside Wine. It uses the real %APPDATA%:
 // do not run it in a Windows account whose VELMARIN session matters.
+#include "acces_serveur/api.h"
+#include "acces_serveur/api_echange.h"
 #include "acces_serveur/entrepot.h"
 #include "carte/canal_hote.h"
 #include "carte/revelation_carte.h"
@@ -18,7 +20,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
@@ -38,6 +44,8 @@ class TestParcoursWindows : public QObject
 private slots:
     void initTestCase();
     void parcoursJusquAuNumeroDeCarte();
+    void autoritesDuSite_data();
+    void autoritesDuSite();
 
 private:
     template <typename T = QWidget> T *enfant(const QString &nom) const { return m_fenetre->findChild<T *>(nom); }
@@ -162,6 +170,43 @@ void TestParcoursWindows::parcoursJusquAuNumeroDeCarte()
     QTRY_VERIFY(!QFile::exists(attendu + QStringLiteral("/temoins.json")));
     QVERIFY(QDir(attendu).exists());
     m_fenetre.reset();
+}
+
+void TestParcoursWindows::autoritesDuSite_data()
+{
+    QTest::addColumn<bool>("celleDuSite");
+    QTest::newRow("the site's authority: trusted") << true;
+    QTest::newRow("another authority (a system root that did not sign it): refused") << false;
+}
+
+// The extra authorities are checked by the client with Windows' chain engine: the site's own
+// authority lets the exchange through, any other leaves the certificate refused.
+void TestParcoursWindows::autoritesDuSite()
+{
+    QFETCH(bool, celleDuSite);
+    const QList<QSslCertificate> systeme = QSslConfiguration::systemCaCertificates();
+    QVERIFY(!systeme.isEmpty());
+    const QList<QSslCertificate> autorites = celleDuSite
+        ? QSslCertificate::fromPath(qEnvironmentVariable("VELMARIN_CERTIFICATS"), QSsl::Pem,
+                                    QSslCertificate::PatternSyntax::FixedString)
+        : QList<QSslCertificate>{systeme.first()};
+    QVERIFY(!autorites.isEmpty());
+    QTemporaryDir dossier;
+    ClientVelmarin client(ReglagesClient{.base = qEnvironmentVariable("VELMARIN_SITE"), .autorites = autorites,
+                                         .repertoire = dossier.path(), .delais = {}});
+    std::optional<QString> echec;
+    QJsonObject reponse;
+    try {
+        reponse = QCoro::waitFor(client.version());
+    } catch (const ErreurApi &erreur) {
+        echec = erreur.message();
+    }
+    if (celleDuSite) {
+        QVERIFY2(!echec, qPrintable(echec.value_or(QString())));
+        QVERIFY(!reponse.isEmpty());
+    } else {
+        QCOMPARE(echec.value_or(QString()), messages::tls());
+    }
 }
 
 QTEST_MAIN(TestParcoursWindows)

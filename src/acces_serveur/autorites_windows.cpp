@@ -1,0 +1,101 @@
+#include "acces_serveur/autorites_windows.h"
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <memory>
+#endif
+
+bool seulementUneAutoriteInconnue(const QList<QSslError> &erreurs)
+{
+    return !erreurs.isEmpty() && std::all_of(erreurs.cbegin(), erreurs.cend(), [](const QSslError &e) {
+        return e.error() == QSslError::UnableToGetIssuerCertificate || e.error() == QSslError::CertificateUntrusted;
+    });
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+struct FermerMagasin
+{
+    void operator()(HCERTSTORE magasin) const { CertCloseStore(magasin, 0); }
+};
+struct LibererContexte
+{
+    void operator()(PCCERT_CONTEXT contexte) const { CertFreeCertificateContext(contexte); }
+};
+struct LibererChaine
+{
+    void operator()(PCCERT_CHAIN_CONTEXT chaine) const { CertFreeCertificateChain(chaine); }
+};
+
+bool ajouter(HCERTSTORE magasin, const QSslCertificate &certificat)
+{
+    const QByteArray der = certificat.toDer();
+    return !der.isEmpty()
+        && CertAddEncodedCertificateToStore(magasin, X509_ASN_ENCODING,
+                                            reinterpret_cast<const BYTE *>(der.constData()), DWORD(der.size()),
+                                            CERT_STORE_ADD_ALWAYS, nullptr);
+}
+
+} // namespace
+
+bool chaineAttacheeAuxAutorites(const QList<QSslCertificate> &chaine, const QList<QSslCertificate> &autorites)
+{
+    if (chaine.isEmpty() || autorites.isEmpty())
+        return false;
+    // The authorities and the server's intermediates, in a store of this check's own: nothing is
+    // added to the user's or the system's stores.
+    std::unique_ptr<void, FermerMagasin> magasin(
+        CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
+    if (!magasin)
+        return false;
+    for (const QSslCertificate &autorite : autorites) {
+        if (!ajouter(magasin.get(), autorite))
+            return false;
+    }
+    for (qsizetype i = 1; i < chaine.size(); ++i) {
+        if (!ajouter(magasin.get(), chaine.at(i)))
+            return false;
+    }
+    const QByteArray serveur = chaine.first().toDer();
+    std::unique_ptr<const CERT_CONTEXT, LibererContexte> feuille(CertCreateCertificateContext(
+        X509_ASN_ENCODING, reinterpret_cast<const BYTE *>(serveur.constData()), DWORD(serveur.size())));
+    if (!feuille)
+        return false;
+
+    CERT_CHAIN_PARA parametres{};
+    parametres.cbSize = sizeof(parametres);
+    parametres.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    parametres.RequestedUsage.Usage.cUsageIdentifier = 1;
+    LPSTR usage = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
+    parametres.RequestedUsage.Usage.rgpszUsageIdentifier = &usage;
+    PCCERT_CHAIN_CONTEXT brute = nullptr;
+    if (!CertGetCertificateChain(nullptr, feuille.get(), nullptr, magasin.get(), &parametres, 0, nullptr, &brute))
+        return false;
+    std::unique_ptr<const CERT_CHAIN_CONTEXT, LibererChaine> resultat(brute);
+
+    // One simple chain, sound in every respect but the trust Windows puts in its root.
+    if (resultat->cChain != 1 || (resultat->TrustStatus.dwErrorStatus & ~DWORD(CERT_TRUST_IS_UNTRUSTED_ROOT)) != 0)
+        return false;
+    const CERT_SIMPLE_CHAIN *simple = resultat->rgpChain[0];
+    if (simple->cElement < 1)
+        return false;
+    const CERT_CONTEXT *racine = simple->rgpElement[simple->cElement - 1]->pCertContext;
+    const QByteArray derRacine(reinterpret_cast<const char *>(racine->pbCertEncoded), int(racine->cbCertEncoded));
+    return std::any_of(autorites.cbegin(), autorites.cend(),
+                       [&derRacine](const QSslCertificate &autorite) { return autorite.toDer() == derRacine; });
+}
+
+#else
+
+bool chaineAttacheeAuxAutorites(const QList<QSslCertificate> &, const QList<QSslCertificate> &)
+{
+    return false;
+}
+
+#endif
