@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -74,6 +75,13 @@ Instant borne(qint64 secondes, qint64 micros)
 
 int decalageLocal(qint64 secondesUtc)
 {
+#ifdef Q_OS_WIN
+    // Windows knows the local offset from 1970 to the end of 3000 only, and Qt takes any other
+    // date for UTC there: such a date gets the offset of the nearest one it knows.
+    constexpr qint64 premiereConnue = 0;
+    constexpr qint64 derniereConnue = 32'535'215'999; // 3000-12-31T23:59:59Z
+    secondesUtc = std::clamp(secondesUtc, premiereConnue + secondesParJour, derniereConnue - secondesParJour);
+#endif
     return QDateTime::fromSecsSinceEpoch(secondesUtc, Qt::LocalTime).offsetFromUtc();
 }
 

@@ -694,10 +694,14 @@ void TestEntrepot::candidats()
     QStringList bases;
     for (const QString &nom : attendu)
         bases.append(r.filePath(nom));
-    bases << r.filePath(u"maison/.qttest/share"_s) << QDir::currentPath();
+#ifndef Q_OS_WIN
+    // Where APPDATA and USERPROFILE are normally unset, the platform's data location comes next.
+    bases << r.filePath(u"maison/.qttest/share"_s);
+#endif
+    bases << QDir::currentPath();
     QStringList chemins;
     for (const QString &base : bases)
-        chemins.append(base + u"/VELMARIN"_s);
+        chemins.append(QDir::toNativeSeparators(base + u"/VELMARIN"_s));
     QCOMPARE(candidatsDonnees(), chemins);
 }
 
@@ -745,6 +749,13 @@ void TestEntrepot::repertoireChoisi()
     }
     m_env.poser("HOME", r.filePath(u"maison"_s));
     m_env.poser("TMPDIR", r.filePath(u"tmp"_s));
+#ifdef Q_OS_WIN
+    // Windows' temporary folder comes from TMP; and there the platform's data location is not a
+    // candidate, so the current directory comes right after the user's folders.
+    m_env.poser("TMP", r.filePath(u"tmp"_s));
+    if (attendu == u"donnees")
+        attendu = u"courant"_s;
+#endif
     QDir::setCurrent(r.filePath(u"courant"_s));
     if (bloques.contains(u"appdata"))
         ecrireFichier(chemins[u"appdata"_s], "pas un dossier");
@@ -756,11 +767,11 @@ void TestEntrepot::repertoireChoisi()
         QVERIFY(r.mkpath(u"courant/VELMARIN/.ecriture"_s));
 
     const QString choisi = repertoireDonnees();
-    QCOMPARE(choisi, chemins[attendu]);
+    QCOMPARE(choisi, QDir::toNativeSeparators(chemins[attendu]));
     QVERIFY(QFileInfo(choisi).isDir());
     QVERIFY(!QFile::exists(QDir(choisi).filePath(u".ecriture"_s)) || attendu == u"courant");
     const Entrepot entrepot;
-    QCOMPARE(entrepot.fichier(), chemins[attendu] + u"/temoins.json"_s);
+    QCOMPARE(entrepot.fichier(), QDir::toNativeSeparators(chemins[attendu] + u"/temoins.json"_s));
 }
 
 QTEST_GUILESS_MAIN(TestEntrepot)
