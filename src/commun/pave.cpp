@@ -313,6 +313,12 @@ PaveNumerique::PaveNumerique(const Champs &champs, QWidget *parent) : QWidget(pa
 
     m_points = new PointsDuCode(this);
     m_points->setObjectName(QStringLiteral("pointsDuCode"));
+    // The count said after each digit typed or erased. The keys' descriptions hold it too, but a
+    // description that changes is not spoken everywhere (Qt 6.4's Linux bridge sends it in a form
+    // Orca cannot read): a notification that appears is. Out of the layout, like any announcement.
+    m_annonceDecompte = new Annonce(QString(), this);
+    m_annonceDecompte->setObjectName(QStringLiteral("annonceDecompte"));
+    m_annonceDecompte->hide();
     colonne->addWidget(m_points, 0, Qt::AlignHCenter);
     colonne->addSpacing(18);
 
@@ -384,6 +390,12 @@ void PaveNumerique::actualiser()
         if (touche->accessibleDescription() != decompte)
             touche->setAccessibleDescription(decompte);
     }
+    // Only what a key press changed: a code the owner clears after a check is said by its message.
+    if (m_saisie && (m_annonceDecompte->isHidden() || m_annonceDecompte->accessibleName() != decompte)) {
+        m_annonceDecompte->hide();
+        m_annonceDecompte->setAccessibleName(decompte);
+        m_annonceDecompte->show();
+    }
     for (Touche *touche : m_chiffres)
         touche->definirActive(m_champs.actif);
     m_effacer->definirActive(m_champs.actif && !m_champs.code.isEmpty());
@@ -396,14 +408,29 @@ void PaveNumerique::ajouter(QChar chiffre)
     if (!m_champs.actif || m_champs.code.size() >= m_champs.longueur)
         return;
     // Touch devices give a light selection haptic here; a desktop has none, so none is requested.
-    emit surChangement(m_champs.code + chiffre);
+    saisir(m_champs.code + chiffre);
 }
 
 void PaveNumerique::effacer()
 {
     if (!m_champs.actif || m_champs.code.isEmpty())
         return;
-    emit surChangement(m_champs.code.chopped(1));
+    saisir(m_champs.code.chopped(1));
+}
+
+void PaveNumerique::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A keypad that comes back says nothing of the count it had: it would appear again with it.
+    if (!event->spontaneous())
+        m_annonceDecompte->hide();
+}
+
+void PaveNumerique::saisir(const QString &code)
+{
+    m_saisie = true;
+    emit surChangement(code);
+    m_saisie = false;
 }
 
 void PaveNumerique::valider()

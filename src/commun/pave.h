@@ -64,9 +64,14 @@ signals:
     void surChangement(const QString &code);
     void surValidation();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     class Touche;
 
+    // Hands the owner the code that a key press makes; the count is announced when it comes back.
+    void saisir(const QString &code);
     void ajouter(QChar chiffre);
     void effacer();
     void valider();
@@ -78,4 +83,6 @@ private:
     std::array<Touche *, 10> m_chiffres{};
     Touche *m_effacer = nullptr;
     Touche *m_valider = nullptr;
+    QWidget *m_annonceDecompte = nullptr;
+    bool m_saisie = false;
 };

@@ -339,6 +339,34 @@ void TestPave::decompteDitParLaToucheFocalisee()
     for (const QString &nom : nomsDesTouches)
         QCOMPARE(QAccessible::queryAccessibleInterface(banc.touche(nom))->text(QAccessible::Description),
                  QString("2 chiffres sur 4 saisis"));
+
+    // Each key press that changes the count makes a notification with the count appear; a code the
+    // owner sets or clears by itself does not.
+    auto *annonce = banc.pave->findChild<QWidget *>("annonceDecompte");
+    QVERIFY(annonce);
+    QVERIFY(annonce->isHidden());
+    QObject::connect(banc.pave, &PaveNumerique::surChangement, banc.pave, [&banc](const QString &code) {
+        banc.pave->definir({.longueur = 4, .code = code, .actif = true, .libelleValidation = "OK"});
+    });
+    const struct
+    {
+        const char *touche;
+        const char *annonce;
+    } pressions[] = {{"touche7", "3 chiffres sur 4 saisis"}, {"toucheEffacer", "2 chiffres sur 4 saisis"},
+                     {"toucheEffacer", "1 chiffre sur 4 saisi"}};
+    for (const auto &pression : pressions) {
+        QTest::mouseClick(banc.touche(pression.touche), Qt::LeftButton);
+        QVERIFY(annonce->isVisible());
+        QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(annonce);
+        QCOMPARE(noeud->role(), QAccessible::Notification);
+        QCOMPARE(noeud->text(QAccessible::Name), QString(pression.annonce));
+    }
+    banc.pave->definir({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    QCOMPARE(annonce->accessibleName(), QString("1 chiffre sur 4 saisi"));
+    // Hidden while a code is checked, the keypad comes back without its old count.
+    banc.pave->hide();
+    banc.pave->show();
+    QVERIFY(!annonce->isVisible());
 }
 
 void TestPave::texteDesPoints_data()
