@@ -551,18 +551,29 @@ void TestOnglets::marchePages()
     QVERIFY(page("videMarche"));
 }
 
+namespace {
+
+// The market tab shown with two instruments, one up and one down; its list.
+QListView *marcheHausseEtBaisse(Fenetre &fenetre)
+{
+    auto *onglet = fenetre.montrer(new OngletMarche);
+    if (!onglet)
+        return nullptr;
+    onglet->definir(instrumentsDe(R"([{"symbole": "UP", "nom": "Hausse", "prix": 10, "variation": 3.25},
+                                      {"symbole": "DN", "nom": "Baisse", "prix": 20, "variation": -1.75}])"),
+                    false);
+    return onglet->findChild<QListView *>(QStringLiteral("listeMarche"));
+}
+
+} // namespace
+
 // The delegate's drawing: the cards in the theme's navy inside the side margins, each
 // variation in its colour on the right-hand side of its own card.
 void TestOnglets::marchePixels()
 {
     Fenetre fenetre;
-    auto *onglet = fenetre.montrer(new OngletMarche);
-    QVERIFY(onglet);
-    onglet->definir(instrumentsDe(R"([{"symbole": "UP", "nom": "Hausse", "prix": 10, "variation": 3.25},
-                                      {"symbole": "DN", "nom": "Baisse", "prix": 20, "variation": -1.75}])"),
-                    false);
-    auto *vue = onglet->findChild<QListView *>(QStringLiteral("listeMarche"));
-    QVERIFY(vue->isVisible());
+    QListView *vue = marcheHausseEtBaisse(fenetre);
+    QVERIFY(vue && vue->isVisible());
     const QImage pixels = image(vue->viewport());
     const QRect hausse = vue->visualRect(vue->model()->index(1, 0));
     const QRect baisse = vue->visualRect(vue->model()->index(2, 0));
@@ -590,13 +601,8 @@ void TestOnglets::marchePixels()
 void TestOnglets::marcheLigneFocalisee()
 {
     Fenetre fenetre;
-    auto *onglet = fenetre.montrer(new OngletMarche);
-    QVERIFY(onglet);
-    onglet->definir(instrumentsDe(R"([{"symbole": "UP", "nom": "Hausse", "prix": 10, "variation": 3.25},
-                                      {"symbole": "DN", "nom": "Baisse", "prix": 20, "variation": -1.75}])"),
-                    false);
-    auto *vue = onglet->findChild<QListView *>(QStringLiteral("listeMarche"));
-    QVERIFY(vue->isVisible());
+    QListView *vue = marcheHausseEtBaisse(fenetre);
+    QVERIFY(vue && vue->isVisible());
     const QRect premiere = vue->visualRect(vue->model()->index(1, 0));
     const QRect seconde = vue->visualRect(vue->model()->index(2, 0));
     const QImage sansFocus = image(vue->viewport());
