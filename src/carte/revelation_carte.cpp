@@ -515,8 +515,7 @@ void BlocRevelationCarte::resizeEvent(QResizeEvent *evenement)
 
 bool BlocRevelationCarte::focusDansLeBloc() const
 {
-    const QWidget *focus = window()->focusWidget();
-    return !focus || isAncestorOf(focus);
+    return focusDedansOuNullePart(this);
 }
 
 QWidget *BlocRevelationCarte::focusDeLEtape() const

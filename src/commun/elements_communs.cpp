@@ -264,6 +264,12 @@ void DisqueInitiale::paintEvent(QPaintEvent *)
     peintre.drawText(rect(), Qt::AlignCenter, m_initiale);
 }
 
+bool focusDedansOuNullePart(const QWidget *zone)
+{
+    const QWidget *focus = zone->window()->focusWidget();
+    return !focus || zone->isAncestorOf(focus);
+}
+
 void rendreLeClavierALaFenetre(QDialog *dialogue)
 {
     QObject::connect(dialogue, &QDialog::finished, dialogue, [dialogue] {

@@ -2,6 +2,7 @@
 
 #include "commun/anneau_progression.h"
 #include "commun/cadre_ouverture.h"
+#include "commun/elements_communs.h"
 #include "commun/pave.h"
 #include "ecrans_ouverture/pieces_ecrans.h"
 #include "noyau/ouverture.h"
@@ -71,8 +72,7 @@ void EcranCodePersonnel::rafraichir()
                    QStringLiteral("Saisissez votre code personnel. Personne ne le voit, pas même le parent : "
                                   "il se réinitialise, il ne se lit pas."));
     m_bandeau->poser(etat.erreur, etat.message, {});
-    QWidget *focus = window()->focusWidget();
-    const bool focusIci = !focus || isAncestorOf(focus);
+    const bool focusIci = focusDedansOuNullePart(this);
     // The focus moves before the keys are disabled and after they are enabled again, so that it
     // never passes through another control on the way.
     if (etat.chargement) {

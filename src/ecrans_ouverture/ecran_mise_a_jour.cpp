@@ -137,8 +137,7 @@ void EcranMiseAJourImposee::construire()
 {
     // A page rebuilt under the keyboard gives the focus to its own first action, rather than
     // leaving no control with it.
-    const QWidget *focus = window()->focusWidget();
-    const bool rendreLeFocus = m_defilement && (!focus || m_defilement->isAncestorOf(focus));
+    const bool rendreLeFocus = m_defilement && focusDedansOuNullePart(m_defilement);
     if (m_defilement) {
         m_defilement->hide();
         m_defilement->deleteLater();

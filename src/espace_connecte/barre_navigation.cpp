@@ -1,5 +1,6 @@
 #include "espace_connecte/barre_navigation.h"
 
+#include "commun/elements_communs.h"
 #include "commun/theme.h"
 
 #include <QAccessible>
@@ -48,34 +49,12 @@ private:
     QAbstractButton *bouton() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
-// The bar itself is the list of those tabs.
-class BarreAccessible : public QAccessibleWidget
-{
-public:
-    explicit BarreAccessible(QWidget *barre) : QAccessibleWidget(barre, QAccessible::PageTabList) {}
-};
-
-void installerAccessibilite()
-{
-    static const bool installee = [] {
-        QAccessible::installFactory([](const QString &, QObject *objet) -> QAccessibleInterface * {
-            if (auto *bouton = dynamic_cast<BoutonDestination *>(objet))
-                return new OngletAccessible(bouton);
-            if (auto *barre = dynamic_cast<BarreDeNavigation *>(objet))
-                return new BarreAccessible(barre);
-            return nullptr;
-        });
-        return true;
-    }();
-    Q_UNUSED(installee);
-}
-
 } // namespace
 
 BoutonDestination::BoutonDestination(DestinationNavigation destination, QWidget *parent)
     : QAbstractButton(parent), m_destination(std::move(destination))
 {
-    installerAccessibilite();
+    installerAccessibilite<BoutonDestination, OngletAccessible>();
     setCheckable(true);
     setAutoExclusive(false); // the bar's group keeps the one selection
     setText(m_destination.libelle);
@@ -172,7 +151,8 @@ void BoutonDestination::peindreIcone(QPainter &peintre, const QRectF &zone) cons
 BarreDeNavigation::BarreDeNavigation(const QList<DestinationNavigation> &destinations, QWidget *parent)
     : QWidget(parent), m_groupe(new QButtonGroup(this))
 {
-    installerAccessibilite();
+    // The bar is the list of those tabs.
+    donnerRoleAccessible<BarreDeNavigation, QAccessible::PageTabList>();
     setObjectName(QStringLiteral("barreNavigation"));
     setAccessibleName(QStringLiteral("Navigation"));
     setFixedHeight(hauteur);

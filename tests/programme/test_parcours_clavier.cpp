@@ -162,6 +162,14 @@ void taperAuClavier(const QString &code)
     }
 }
 
+// The digits, then Enter on the keypad's validation key.
+void validerAuClavier(const QString &code)
+{
+    taperAuClavier(code);
+    tabulerJusqua(QStringLiteral("Valider le code"));
+    presser(Qt::Key_Return);
+}
+
 // Every node under the window: focusable ones are named, none is a window frame or a check box
 // standing for a tab, and no icon's ligature name is read out as text.
 void verifierArbre(QWidget *fenetre)
@@ -346,18 +354,10 @@ void TestParcoursClavier::parcoursAuClavier()
          QAccessible::Button, QStringLiteral("9"),
          {QStringLiteral("1 chiffre sur 4 saisi"), QStringLiteral("2 chiffres sur 4 saisis")}},
         {"a wrong personal code: the message, and the first digit again",
-         [](Banc &) {
-             taperAuClavier(QStringLiteral("99"));
-             tabulerJusqua(QStringLiteral("Valider le code"));
-             presser(Qt::Key_Return);
-         },
+         [](Banc &) { validerAuClavier(QStringLiteral("99")); },
          QAccessible::Button, QStringLiteral("1"), {QStringLiteral("Chargement en cours"), codeIncorrect}},
         {"the right code: the connected space, on its selected tab",
-         [](Banc &) {
-             taperAuClavier(codePersonnel);
-             tabulerJusqua(QStringLiteral("Valider le code"));
-             presser(Qt::Key_Return);
-         },
+         [](Banc &) { validerAuClavier(codePersonnel); },
          QAccessible::PageTab, QStringLiteral("Ma session"), {}},
         {"the card tab, reached with the arrows",
          [](Banc &banc) {
@@ -372,18 +372,10 @@ void TestParcoursClavier::parcoursAuClavier()
          },
          QAccessible::Button, QStringLiteral("1"), {}},
         {"a wrong card code: the message, and the first digit again",
-         [](Banc &) {
-             taperAuClavier(QStringLiteral("1111"));
-             tabulerJusqua(QStringLiteral("Valider le code"));
-             presser(Qt::Key_Return);
-         },
+         [](Banc &) { validerAuClavier(QStringLiteral("1111")); },
          QAccessible::Button, QStringLiteral("1"), {QStringLiteral("Chargement en cours"), carteIncorrecte}},
         {"the right card code: the panel announced, the focus on the number",
-         [](Banc &) {
-             taperAuClavier(codeCarte);
-             tabulerJusqua(QStringLiteral("Valider le code"));
-             presser(Qt::Key_Return);
-         },
+         [](Banc &) { validerAuClavier(codeCarte); },
          QAccessible::Paragraph, numeroComplet, {annonceNumero}},
         {"the veil: announced, the focus on the button that comes back",
          [](Banc &banc) {
