@@ -228,6 +228,13 @@ def taper_au_pave(banc, chiffres):
         banc.touche(ENTREE)
 
 
+def valider_au_pave(banc, chiffres):
+    """The digits, then Enter on the keypad's validation key."""
+    taper_au_pave(banc, chiffres)
+    aller_dans_le_pave(banc, "Valider le code")
+    banc.touche(ENTREE)
+
+
 def cocher(banc, nom):
     """Ticks the box if it is not ticked yet (the space may remember a previous choice)."""
     tabuler_jusqua(banc, nom)
@@ -296,20 +303,20 @@ def main():
               ["Cet appareil est reconnu", "Claire"])
         etape("Enter on Claire's tile", lambda: banc.touche(ENTREE), ["1 push button"], focus="1")
         etape("Wrong personal code 1111, validated",
-              lambda: (taper_au_pave(banc, "1111"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              lambda: valider_au_pave(banc, "1111"),
               ["chiffre sur 4 saisi", "incorrect"], focus="1")
         etape("Personal code 2580, validated",
-              lambda: (taper_au_pave(banc, "2580"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              lambda: valider_au_pave(banc, "2580"),
               ["Ma session page tab"], focus="Ma session")
         etape("Header's refresh button", lambda: tabuler_jusqua(banc, "Actualiser"), ["Actualiser push button"])
         etape("Card tab, reached with the arrows", lambda: aller_a_onglet(banc, "Ma carte"), ["Ma carte page tab"])
         etape("Enter on Afficher le numéro complet",
               lambda: (tabuler_jusqua(banc, "Afficher le numéro complet"), banc.touche(ENTREE)), ["1 push button"], focus="1")
         etape("Wrong card code 1111, validated",
-              lambda: (taper_au_pave(banc, "1111"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              lambda: valider_au_pave(banc, "1111"),
               ["Code de carte incorrect"], focus="1")
         etape("Card code 4821, validated: the number shown",
-              lambda: (taper_au_pave(banc, "4821"), aller_dans_le_pave(banc, "Valider le code"), banc.touche(ENTREE)),
+              lambda: valider_au_pave(banc, "4821"),
               ["Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes.", "read only"])
         etape("Ten seconds later: the veil", lambda: None,
               ["Le numéro est de nouveau masqué.", "Recommencer le parcours push button"])

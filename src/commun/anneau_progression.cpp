@@ -11,19 +11,21 @@ namespace {
 // How long a wait goes unannounced.
 constexpr int delaiAvantAnnonce = 400;
 
+const QString texteChargement = QStringLiteral("Chargement en cours");
+
 } // namespace
 
 AnneauDeProgression::AnneauDeProgression(qreal diametre, qreal trait, QColor couleur, QWidget *parent)
     : QWidget(parent), m_diametre(diametre), m_trait(trait), m_couleur(couleur),
       m_rotation(new QVariantAnimation(this)), m_delaiAnnonce(new QTimer(this)),
-      m_annonce(new Annonce(QStringLiteral("Chargement en cours"), this))
+      m_annonce(new Annonce(texteChargement, this))
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);
     // The ring itself is an animation (what a screen reader says when it holds the focus); the
     // word is its announcement, which appears once the wait has lasted.
     donnerRoleAccessible<AnneauDeProgression, QAccessible::Animation>();
-    setAccessibleName(QStringLiteral("Chargement en cours"));
+    setAccessibleName(texteChargement);
     m_annonce->hide();
     m_delaiAnnonce->setSingleShot(true);
     m_delaiAnnonce->setInterval(delaiAvantAnnonce);

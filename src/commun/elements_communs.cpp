@@ -125,15 +125,6 @@ Boite::Boite(QColor fond, QColor bord, qreal rayon, QWidget *parent)
 {
 }
 
-Annonce::Annonce(const QString &texte, QWidget *parent) : QWidget(parent)
-{
-    donnerRoleAccessible<Annonce, QAccessible::Notification>();
-    setObjectName(QStringLiteral("annonce"));
-    setAccessibleName(texte);
-    setFixedSize(0, 0);
-    setFocusPolicy(Qt::NoFocus);
-}
-
 void Boite::paintEvent(QPaintEvent *)
 {
     QPainter peintre(this);
@@ -150,6 +141,15 @@ void Boite::paintEvent(QPaintEvent *)
         peintre.setBrush(Qt::NoBrush);
         peintre.drawRoundedRect(cadre.adjusted(0.5, 0.5, -0.5, -0.5), rayon - 0.5, rayon - 0.5);
     }
+}
+
+Annonce::Annonce(const QString &texte, QWidget *parent) : QWidget(parent)
+{
+    donnerRoleAccessible<Annonce, QAccessible::Notification>();
+    setObjectName(QStringLiteral("annonce"));
+    setAccessibleName(texte);
+    setFixedSize(0, 0);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 DispositionCentree::DispositionCentree(QWidget *parent, int largeurMaximale, QMargins marges)
