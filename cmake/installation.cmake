@@ -8,6 +8,9 @@ if(WIN32)
   return()
 endif()
 
+set(VELMARIN_MAINTENEUR "Équipe VELMARIN <contact@velmarin.fr>"
+    CACHE STRING "Maintainer named in the packages")
+
 install(TARGETS velmarin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET velmarin-site-demo)
   install(TARGETS velmarin-site-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -41,23 +44,54 @@ if(UNIX AND NOT APPLE)
   if(TARGET velmarin-site-demo)
     install(PROGRAMS outils/demo.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME velmarin-demo)
   endif()
+
+  # A manual page per command, the changelog and the copyright file, as Debian's policy asks of every
+  # package. Compressed with fixed options and no time stamp: the same sources give the same bytes.
+  set(VELMARIN_DATE_VERSION "2026-12-15")
+  set(VELMARIN_DATE_CHANGELOG "Tue, 15 Dec 2026 12:00:00 +0000")
+  find_program(VELMARIN_GZIP gzip REQUIRED)
+  function(velmarin_compresser modele sortie)
+    set(texte ${CMAKE_CURRENT_BINARY_DIR}/installation/${sortie})
+    configure_file(${modele} ${texte} @ONLY)
+    add_custom_command(OUTPUT ${texte}.gz
+      COMMAND ${VELMARIN_GZIP} -9nf -k ${texte}
+      DEPENDS ${texte}
+      COMMENT "Compression de ${sortie}")
+    set(fichier_compresse ${texte}.gz PARENT_SCOPE)
+  endfunction()
+  set(documents)
+  set(commandes velmarin)
+  if(TARGET velmarin-site-demo)
+    list(APPEND commandes velmarin-site-demo velmarin-demo)
+  endif()
+  foreach(commande IN LISTS commandes)
+    velmarin_compresser(installation/man/${commande}.1.in man/${commande}.1)
+    list(APPEND documents ${fichier_compresse})
+    install(FILES ${fichier_compresse} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  velmarin_compresser(installation/debian/changelog.in doc/changelog)
+  list(APPEND documents ${fichier_compresse})
+  add_custom_target(documents-velmarin ALL DEPENDS ${documents})
+  install(FILES ${fichier_compresse} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmarin)
+  install(FILES installation/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmarin)
 endif()
 
 # ---- Packages -------------------------------------------------------------------------------------
-set(VELMARIN_MAINTENEUR "Équipe VELMARIN <contact@velmarin.fr>"
-    CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_NAME velmarin)
 set(CPACK_PACKAGE_VENDOR VELMARIN)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VELMARIN_MAINTENEUR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Simulateur familial d’éducation à l’argent, client de bureau")
+# Lines of at most 80 columns, as dpkg shows them; an empty element becomes Debian's paragraph break.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Le client de bureau de VELMARIN, un simulateur d’éducation financière pour la famille : "
-    "session d’investissement simulée, marché simulé, carte bancaire fictive et profil de chaque "
-    "membre, servis par le site VELMARIN. Aucun argent réel, aucun pari, aucune vraie carte.\n"
-    "Le paquet fournit aussi velmarin-site-demo, un site de démonstration local, et velmarin-demo, "
-    "qui le démarre puis ouvre la fenêtre.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+    "Le client de bureau de VELMARIN, un simulateur d’éducation financière pour la"
+    "famille : session d’investissement simulée, marché simulé, carte bancaire"
+    "fictive et profil de chaque membre, servis par le site VELMARIN. Aucun argent"
+    "réel, aucun pari, aucune vraie carte."
+    ""
+    "Le paquet fournit aussi velmarin-site-demo, un site de démonstration local, et"
+    "velmarin-demo, qui le démarre puis ouvre la fenêtre.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 # The build carries debug line tables; the package does not need them.
 set(CPACK_STRIP_FILES TRUE)
 

@@ -12,14 +12,15 @@ paquets=(
   libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
+  qemu-user # the drawing tests again as an older processor
 )
 if [ "${VELMARIN_FUZZ:-0}" = 1 ]; then
   paquets+=(clang-14 libclang-rt-14-dev)
 fi
 # Packaging and its check (outils/verifier_paquet.sh): dpkg-shlibdeps for the package's dependencies,
-# the two validators, and xwininfo/xprop to find the installed program's window.
+# the two validators and lintian, and xwininfo/xprop to find the installed program's window.
 if [ "${VELMARIN_PAQUET:-0}" = 1 ]; then
-  paquets+=(dpkg-dev desktop-file-utils appstream x11-utils)
+  paquets+=(dpkg-dev desktop-file-utils appstream x11-utils lintian)
 fi
 # The Windows program: MinGW-w64 cross-compilers, Debian's source tools, NSIS, Wine to run it here.
 if [ "${VELMARIN_WINDOWS:-0}" = 1 ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from build/ (or $VELMARIN_BUILD, built beforehand), checks its desktop
-# entry, AppStream metainfo and icons, installs it with apt, starts the installed demo launcher on a
-# virtual display and checks that the window shows its first screen, then removes the package and
-# checks that none of its files is left. Needs root or sudo and the packages of
+# Builds the Debian package from build/ (or $VELMARIN_BUILD, built beforehand), checks it with lintian,
+# checks its programs' hardening, its desktop entry, AppStream metainfo and icons, installs it with
+# apt, starts the installed demo launcher on a virtual display and checks that the window shows its
+# first screen, then removes the package and checks that none of its files is left. Needs root or sudo and the packages of
 # VELMARIN_PAQUET=1 ./outils/installer.sh. Leaves the package installed on no path of failure.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,8 +43,19 @@ echo "Dépendances : $(dpkg-deb -f "$paquet" Depends)"
 # shlibdeps must have found the libraries the programs link, Qt's above all.
 dpkg-deb -f "$paquet" Depends | grep -q 'libqt6widgets6' || echouer "dépendances sans libqt6widgets6 : shlibdeps n’a pas tourné"
 
+# Debian's own checker: no error and no warning (its "info" and "pedantic" remarks are hints).
+lintian --no-tag-display-limit "$paquet" >"$temporaire/lintian.txt" 2>&1 || true
+if grep -qE '^[EW]: ' "$temporaire/lintian.txt"; then
+  cat "$temporaire/lintian.txt" >&2
+  echouer "lintian signale des erreurs ou des avertissements"
+fi
+echo "lintian : aucune erreur, aucun avertissement ($(grep -c '^[IPX]: ' "$temporaire/lintian.txt" || true) remarques d’information)"
+
 contenu=$temporaire/contenu
 dpkg-deb -x "$paquet" "$contenu"
+# The programs as shipped (stripped) keep every protection of the build.
+"$racine/outils/verifier_durcissement.sh" "$contenu/usr/bin/velmarin" "$contenu/usr/bin/velmarin-site-demo" \
+  || echouer "programmes du paquet non durcis"
 # Files and links only: folders such as /usr/share/icons/hicolor belong to other packages too.
 dpkg-deb -c "$paquet" | awk '$1 !~ /^d/ { sub(/^\.\//, "/", $6); print $6 }' >"$temporaire/fichiers.txt"
 

@@ -36,8 +36,8 @@ install(FILES
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 install(FILES $<TARGET_FILE:Qt6::QSchannelBackendPlugin> DESTINATION tls)
-# The MinGW runtime, where the compiler itself finds it.
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+# The MinGW runtime, where the compiler itself finds it (libssp: the stack protector's checks).
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll libssp-0.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE chemin OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT IS_ABSOLUTE "${chemin}" OR NOT EXISTS "${chemin}")
@@ -47,6 +47,17 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   list(APPEND VELMARIN_DLL_MINGW "${chemin}")
 endforeach()
 install(FILES ${VELMARIN_DLL_MINGW} DESTINATION .)
+# What ships carries no symbols: they are most of each library's weight (libstdc++ 23 MB, 2 MB stripped).
+# The unstripped copies stay where they were built (build folder, Qt's prefix) for reading a crash.
+find_program(VELMARIN_STRIP_WINDOWS NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip REQUIRED)
+install(CODE "
+  file(GLOB_RECURSE binaires \"\${CMAKE_INSTALL_PREFIX}/*.exe\" \"\${CMAKE_INSTALL_PREFIX}/*.dll\")
+  foreach(binaire IN LISTS binaires)
+    execute_process(COMMAND \"${VELMARIN_STRIP_WINDOWS}\" --strip-unneeded \"\${binaire}\" RESULT_VARIABLE statut)
+    if(NOT statut EQUAL 0)
+      message(FATAL_ERROR \"strip: échec sur \${binaire}\")
+    endif()
+  endforeach()")
 
 # The installer.
 set(CPACK_GENERATOR NSIS)

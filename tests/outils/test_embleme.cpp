@@ -46,6 +46,8 @@ class TestEmbleme : public QObject
 private slots:
     void initTestCase() { initialiserAssets(); }
     void imageCommiseEstLeDessinDeReference();
+    void toleranceRefuseUnVraiChangement_data();
+    void toleranceRefuseUnVraiChangement();
     void chaqueTaille_data();
     void chaqueTaille();
     void iconeWindows();
@@ -55,7 +57,58 @@ void TestEmbleme::imageCommiseEstLeDessinDeReference()
 {
     const QImage commise = QImage(QStringLiteral(":/assets/embleme-velmarin.png")).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(commise.size(), QSize(embleme::coteDeReference, embleme::coteDeReference));
-    QCOMPARE(embleme::dessiner(embleme::coteDeReference).convertToFormat(QImage::Format_ARGB32), commise);
+    // Drawn here, on whatever processor runs the test: the same within that processor's rounding.
+    VERIFIER_IMAGES_PROCHES(embleme::dessiner(embleme::coteDeReference), commise);
+}
+
+// The tolerance lets another processor's rounding through, and nothing more: the committed image
+// altered as a real fault would alter it is refused.
+void TestEmbleme::toleranceRefuseUnVraiChangement_data()
+{
+    QTest::addColumn<int>("modification");
+    QTest::addColumn<bool>("accepte");
+    QTest::newRow("every channel one level off") << 0 << true;
+    QTest::newRow("every channel two levels off") << 1 << true;
+    QTest::newRow("shifted one pixel right") << 2 << false;
+    QTest::newRow("gold a little redder") << 3 << false;
+    QTest::newRow("one pixel three levels off") << 4 << false;
+}
+
+void TestEmbleme::toleranceRefuseUnVraiChangement()
+{
+    QFETCH(int, modification);
+    QFETCH(bool, accepte);
+    const QImage commise = QImage(QStringLiteral(":/assets/embleme-velmarin.png")).convertToFormat(QImage::Format_ARGB32);
+    QImage modifiee = commise;
+    const auto decaler = [](int canal, int pas) { return canal + (canal + pas <= 255 ? pas : -pas); };
+    for (int y = 0; y < modifiee.height(); ++y)
+        for (int x = 0; x < modifiee.width(); ++x) {
+            const QRgb p = commise.pixel(x, y);
+            switch (modification) {
+            case 0:
+            case 1: {
+                const int pas = modification + 1;
+                modifiee.setPixel(x, y, qRgba(decaler(qRed(p), pas), decaler(qGreen(p), pas), decaler(qBlue(p), pas),
+                                              qAlpha(p) == 0 ? 0 : decaler(qAlpha(p), pas)));
+                break;
+            }
+            case 2:
+                modifiee.setPixel(x, y, x == 0 ? 0u : commise.pixel(x - 1, y));
+                break;
+            case 3:
+                if (ecran::proche(p, embleme::or_, 6) && qAlpha(p) == 255)
+                    modifiee.setPixel(x, y, qRgba(qMin(qRed(p) + 8, 255), qGreen(p), qBlue(p), 255));
+                break;
+            }
+        }
+    if (modification == 4) {
+        const QPoint centre(modifiee.width() / 2, modifiee.height() / 2);
+        const QRgb p = commise.pixel(centre);
+        modifiee.setPixel(centre, qRgba(decaler(qRed(p), 3), qGreen(p), qBlue(p), qAlpha(p)));
+    }
+    const ecran::EcartImages ecart = ecran::comparer(modifiee, commise, ecran::toleranceProcesseur);
+    QVERIFY2(ecart.pixelsDifferents > 0, "the altered image must differ");
+    QVERIFY2((ecart.pixelsHorsTolerance == 0) == accepte, ecran::decrire(ecart).constData());
 }
 
 void TestEmbleme::chaqueTaille_data()

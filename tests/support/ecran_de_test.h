@@ -79,6 +79,44 @@ inline QByteArray decrire(QRgb lu, QRgb attendu)
     return QStringLiteral("read %1, expected %2").arg(couleurCss(lu), couleurCss(attendu)).toUtf8();
 }
 
+// How a drawing made now differs from one made elsewhere (a committed file, another machine). Qt picks
+// its SIMD paths at run time, so another processor rounds some channels one or two levels apart; a real
+// change (a shape moved by a pixel, another colour) moves a channel further. Compare with a tolerance
+// of toleranceProcesseur per channel, alpha included, never byte for byte.
+inline constexpr int toleranceProcesseur = 2;
+
+struct EcartImages {
+    int pixelsHorsTolerance = 0; // pixels with a channel further apart than the tolerance
+    int pixelsDifferents = 0;    // pixels that differ at all
+    int ecartMaximal = 0;        // the largest channel difference
+    QPoint premier{-1, -1};      // the first pixel out of tolerance
+};
+
+inline EcartImages comparer(const QImage &lue, const QImage &attendue, int tolerance)
+{
+    EcartImages ecart;
+    const QImage a = lue.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = attendue.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({qAbs(qAlpha(p) - qAlpha(q)), qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                                    qAbs(qBlue(p) - qBlue(q))});
+            ecart.ecartMaximal = std::max(ecart.ecartMaximal, d);
+            ecart.pixelsDifferents += d > 0;
+            if (d > tolerance && ecart.pixelsHorsTolerance++ == 0)
+                ecart.premier = QPoint(x, y);
+        }
+    return ecart;
+}
+
+inline QByteArray decrire(const EcartImages &e)
+{
+    return QStringLiteral("%1 pixels beyond tolerance (first at %2,%3), %4 differ, largest channel difference %5")
+        .arg(e.pixelsHorsTolerance).arg(e.premier.x()).arg(e.premier.y()).arg(e.pixelsDifferents).arg(e.ecartMaximal)
+        .toUtf8();
+}
+
 // A themed top-level window holding one widget, shown at the given size.
 struct Fenetre {
     std::unique_ptr<QWidget> hote = std::make_unique<QWidget>();
@@ -107,3 +145,12 @@ inline QString texte(const QObject *parent, const QString &nom)
 
 #define VERIFIER_COULEUR(lu, attendu, tolerance) \
     QVERIFY2(ecran::proche((lu), (attendu), (tolerance)), ecran::decrire((lu), (attendu)).constData())
+
+// Two drawings of one scene, the same within another processor's rounding (see ecran::comparer).
+#define VERIFIER_IMAGES_PROCHES(lue, attendue)                                                         \
+    do {                                                                                               \
+        const QImage lue_ = (lue), attendue_ = (attendue);                                             \
+        QCOMPARE(lue_.size(), attendue_.size());                                                       \
+        const ecran::EcartImages ecart_ = ecran::comparer(lue_, attendue_, ecran::toleranceProcesseur); \
+        QVERIFY2(ecart_.pixelsHorsTolerance == 0, ecran::decrire(ecart_).constData());                 \
+    } while (false)
