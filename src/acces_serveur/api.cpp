@@ -2,6 +2,7 @@
 
 #include "acces_serveur/api_echange.h"
 #include "acces_serveur/autorites_windows.h"
+#include "acces_serveur/politique_certificats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -272,6 +273,8 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     const std::unique_ptr<QNetworkReply, SuppressionDifferee> reponse(
         methode == "GET" ? m_http->get(requete) : m_http->sendCustomRequest(requete, methode, corps.value_or(QByteArray())));
     m_enCours.append(reponse.get());
+    // The client's own floor for the server's chain, on every platform (politique_certificats.h).
+    const GardeCertificats garde(*reponse, m_autorites);
 #ifdef Q_OS_WIN
     if (!m_autorites.isEmpty()) {
         QNetworkReply *r = reponse.get();
@@ -291,5 +294,7 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
                               });
     co_await FinDe{reponse.get()};
     m_enCours.removeAll(reponse.get());
+    if (garde.refusee())
+        throw ErreurApi(messages::tls(), true);
     co_return surveillance.issue(m_delais.connexion <= delai);
 }
