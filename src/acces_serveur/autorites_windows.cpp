@@ -74,8 +74,12 @@ bool chaineAttacheeAuxAutorites(const QList<QSslCertificate> &chaine, const QLis
     parametres.RequestedUsage.Usage.cUsageIdentifier = 1;
     LPSTR usage = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
     parametres.RequestedUsage.Usage.rgpszUsageIdentifier = &usage;
+    // This runs on the window's thread (Qt delivers sslErrors there): Windows may use what it has
+    // cached, but fetches nothing (missing issuers, revocation lists) and does not update its roots
+    // over the network. Revocation is not asked for.
+    const DWORD sansReseau = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL | CERT_CHAIN_DISABLE_AUTH_ROOT_AUTO_UPDATE;
     PCCERT_CHAIN_CONTEXT brute = nullptr;
-    if (!CertGetCertificateChain(nullptr, feuille.get(), nullptr, magasin.get(), &parametres, 0, nullptr, &brute))
+    if (!CertGetCertificateChain(nullptr, feuille.get(), nullptr, magasin.get(), &parametres, sansReseau, nullptr, &brute))
         return false;
     std::unique_ptr<const CERT_CHAIN_CONTEXT, LibererChaine> resultat(brute);
 
