@@ -2,8 +2,10 @@
 
 #include "acces_serveur/api_echange.h"
 #include "acces_serveur/autorites_windows.h"
+#include "acces_serveur/ecrasement.h"
 #include "acces_serveur/politique_certificats.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <utility>
+#include <variant>
 
 using namespace std::chrono_literals;
 
@@ -30,23 +33,145 @@ QString sansBarresFinales(QString base)
     return base;
 }
 
-// One JSON value written compactly, exactly as QJsonDocument writes it inside an array.
-QByteArray ecrireValeur(const QJsonValue &valeur)
+// A text member's value, or a flag. Texts are read where they lie: a code never passes through
+// a QJsonValue, whose own copy would be Qt's to free unscrubbed.
+using ValeurCorps = std::variant<QStringView, bool>;
+
+constexpr qsizetype octetsMaxParCaractere = 6; // "\u001f"
+
+// The most bytes a text takes once written as a JSON string, quotes included.
+qsizetype placeJson(QStringView texte)
 {
-    const QByteArray tableau = QJsonDocument(QJsonArray{valeur}).toJson(QJsonDocument::Compact);
-    return tableau.mid(1, tableau.size() - 2);
+    return 2 + octetsMaxParCaractere * texte.size();
 }
 
-// A compact JSON object whose members keep the given order.
-QByteArray objetOrdonne(std::initializer_list<std::pair<QString, QJsonValue>> membres)
+char chiffreHexa(uint valeur)
 {
-    QByteArray sortie = "{";
+    return char(valeur < 10 ? '0' + valeur : 'a' + valeur - 10);
+}
+
+// Appends a JSON string exactly as QJsonDocument writes it (the same escapes, UTF-8 otherwise, an
+// unpaired surrogate as "\uXXXX"), into room reserved beforehand: the array never reallocates,
+// so no partial copy is left behind.
+void ecrireTexteJson(QByteArray &sortie, QStringView texte)
+{
+    sortie.append('"');
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const char16_t u = texte[i].unicode();
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                sortie.append(char(u));
+                continue;
+            }
+            sortie.append('\\');
+            switch (u) {
+            case u'"': sortie.append('"'); break;
+            case u'\\': sortie.append('\\'); break;
+            case u'\b': sortie.append('b'); break;
+            case u'\f': sortie.append('f'); break;
+            case u'\n': sortie.append('n'); break;
+            case u'\r': sortie.append('r'); break;
+            case u'\t': sortie.append('t'); break;
+            default:
+                sortie.append("u00", 3);
+                sortie.append(chiffreHexa(u >> 4));
+                sortie.append(chiffreHexa(u & 0xf));
+            }
+        } else if (u < 0x800) {
+            sortie.append(char(0xc0 | (u >> 6)));
+            sortie.append(char(0x80 | (u & 0x3f)));
+        } else if (!QChar::isSurrogate(u)) {
+            sortie.append(char(0xe0 | (u >> 12)));
+            sortie.append(char(0x80 | ((u >> 6) & 0x3f)));
+            sortie.append(char(0x80 | (u & 0x3f)));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < texte.size() && texte[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::surrogateToUcs4(u, texte[++i].unicode());
+            sortie.append(char(0xf0 | (point >> 18)));
+            sortie.append(char(0x80 | ((point >> 12) & 0x3f)));
+            sortie.append(char(0x80 | ((point >> 6) & 0x3f)));
+            sortie.append(char(0x80 | (point & 0x3f)));
+        } else {
+            sortie.append("\\u", 2);
+            for (int decalage = 12; decalage >= 0; decalage -= 4)
+                sortie.append(chiffreHexa((u >> decalage) & 0xf));
+        }
+    }
+    sortie.append('"');
+}
+
+// A compact JSON object whose members keep the given order, written in one allocation sized for
+// the worst case, so that its only copy is the one the caller scrubs.
+QByteArray objetOrdonne(std::initializer_list<std::pair<QStringView, ValeurCorps>> membres)
+{
+    qsizetype place = 2;
+    for (const auto &[cle, valeur] : membres) {
+        const auto *texte = std::get_if<QStringView>(&valeur);
+        place += placeJson(cle) + 2 + (texte ? placeJson(*texte) : qsizetype(5));
+    }
+    QByteArray sortie;
+    sortie.reserve(place);
+    sortie.append('{');
     for (const auto &[cle, valeur] : membres) {
         if (sortie.size() > 1)
-            sortie += ',';
-        sortie += ecrireValeur(cle) + ':' + ecrireValeur(valeur);
+            sortie.append(',');
+        ecrireTexteJson(sortie, cle);
+        sortie.append(':');
+        if (const auto *texte = std::get_if<QStringView>(&valeur))
+            ecrireTexteJson(sortie, *texte);
+        else
+            sortie.append(std::get<bool>(valeur) ? QByteArrayView("true") : QByteArrayView("false"));
     }
-    return sortie + '}';
+    sortie.append('}');
+    return sortie;
+}
+
+// Scrubs a request's body when the frame that holds it ends, if no one else holds it by then:
+// the last of the call's frames and of the device Qt reads does it.
+class EcraserCorps
+{
+public:
+    explicit EcraserCorps(std::optional<QByteArray> &corps) : m_corps(corps) {}
+    ~EcraserCorps()
+    {
+        if (m_corps)
+            ecraserOctets(*m_corps);
+    }
+    EcraserCorps(const EcraserCorps &) = delete;
+    EcraserCorps &operator=(const EcraserCorps &) = delete;
+
+private:
+    std::optional<QByteArray> &m_corps;
+};
+
+// The body of one request as Qt reads it: a device over the body's own allocation (Qt's own way,
+// from a QByteArray, would keep a second reference out of our hands), owned by the reply and
+// scrubbed with it when it is the body's last holder. What Qt copies from it to send it (a copy
+// for its network thread, the TLS socket's buffer) is Qt's own and is freed unscrubbed.
+class CorpsEnvoye : public QBuffer
+{
+public:
+    explicit CorpsEnvoye(const QByteArray &corps) : m_corps(corps)
+    {
+        setBuffer(&m_corps);
+        open(QIODevice::ReadOnly);
+    }
+    ~CorpsEnvoye() override
+    {
+        close();
+        ecraserOctets(m_corps);
+    }
+
+private:
+    QByteArray m_corps;
+};
+
+QNetworkReply *envoyerAvecCorps(QNetworkAccessManager &http, const QNetworkRequest &requete, const QByteArray &methode,
+                                const QByteArray &corps)
+{
+    auto *appareil = new CorpsEnvoye(corps);
+    QNetworkReply *reponse = http.sendCustomRequest(requete, methode, appareil);
+    appareil->setParent(reponse);
+    return reponse;
 }
 
 bool estRedirection(int statut)
@@ -211,6 +336,8 @@ QCoro::Task<QJsonObject> ClientVelmarin::envoyer(QByteArray methode, QString che
     const QUrl adresse(texte);
     if (!memeHote(adresse))
         throw ErreurApi(QStringLiteral("Adresse refusée : ") + (adresse.isValid() ? adresse.toString() : texte), false);
+    // Kept for a redirect that sends it again (307, 308), scrubbed once the call ends.
+    const EcraserCorps effacerCorps(corps);
     const int n = std::max(1, essais);
     for (int essai = 1;; ++essai) {
         try {
@@ -225,8 +352,11 @@ QCoro::Task<QJsonObject> ClientVelmarin::envoyer(QByteArray methode, QString che
 QCoro::Task<QJsonObject> ClientVelmarin::tenter(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
                                                 std::chrono::milliseconds delai)
 {
+    const EcraserCorps effacerCorps(corps);
     for (int saut = 0;; ++saut) {
-        const ReponseBrute reponse = co_await echanger(methode, adresse, corps, delai);
+        ReponseBrute reponse = co_await echanger(methode, adresse, corps, delai);
+        // The answer's bytes (a card number, for one) go once read, whatever becomes of them.
+        const EcraserALaSortie effacerReponse(reponse.corps);
         // Its cookies are already recorded (echanger).
         if (!estRedirection(reponse.statut))
             co_return lireReponse(reponse.statut, reponse.corps);
@@ -252,6 +382,7 @@ QCoro::Task<QJsonObject> ClientVelmarin::tenter(QByteArray methode, QUrl adresse
 QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
                                                    std::chrono::milliseconds delai)
 {
+    const EcraserCorps effacerCorps(corps);
     if (m_ferme)
         throw ErreurApi(messages::ferme(), false);
 
@@ -271,7 +402,7 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
 
     // Deleted later, never while awaited; aborted by the watchdog or fermer().
     const std::unique_ptr<QNetworkReply, SuppressionDifferee> reponse(
-        methode == "GET" ? m_http->get(requete) : m_http->sendCustomRequest(requete, methode, corps.value_or(QByteArray())));
+        methode == "GET" ? m_http->get(requete) : envoyerAvecCorps(*m_http, requete, methode, corps.value_or(QByteArray())));
     m_enCours.append(reponse.get());
     // The client's own floor for the server's chain, on every platform (politique_certificats.h).
     const GardeCertificats garde(*reponse, m_autorites);

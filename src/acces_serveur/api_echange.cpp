@@ -1,10 +1,14 @@
 #include "acces_serveur/api_echange.h"
 
 #include "acces_serveur/api.h"
+#include "acces_serveur/ecrasement.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
 
 namespace messages {
 
@@ -96,8 +100,15 @@ QJsonObject decoderJson(const QByteArray &octets)
         return document.object();
     if (erreur.error == QJsonParseError::NoError && document.isArray())
         return enveloppe(document.array());
-    // QJsonDocument holds only containers: a lone value is read inside an array of one.
-    const QJsonDocument tableau = QJsonDocument::fromJson('[' + octets + ']', &erreur);
+    // QJsonDocument holds only containers: a lone value is read inside an array of one, written
+    // in one allocation of our own and scrubbed (the value may be a secret). The parser skips a
+    // leading byte order mark, which inside the brackets it would refuse.
+    const QByteArrayView valeur = octets.startsWith("\xEF\xBB\xBF") ? QByteArrayView(octets).sliced(3) : QByteArrayView(octets);
+    QByteArray entoure;
+    entoure.reserve(valeur.size() + 2);
+    entoure.append('[').append(valeur).append(']');
+    const EcraserALaSortie effacer(entoure);
+    const QJsonDocument tableau = QJsonDocument::fromJson(entoure, &erreur);
     if (erreur.error == QJsonParseError::NoError && tableau.array().size() == 1)
         return enveloppe(tableau.array().first());
     throw ErreurApi(messages::illisible(), false);
@@ -160,12 +171,17 @@ QList<QByteArray> temoinsDe(const QNetworkReply &reponse)
 QJsonObject lireReponse(int statut, const QByteArray &corps)
 {
     // Stateless: a body cut inside a character is an error, not a sequence kept for a next chunk
-    // that never comes (the stateful decoder would drop those bytes without a word).
+    // that never comes (the stateful decoder would drop those bytes without a word). The text is
+    // decoded only to be checked, into a buffer of our own that is scrubbed at once; the parser
+    // reads the bytes themselves, so no other copy of the answer (a card number) is made here.
     QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString texte = decodeur.decode(corps);
+    QString texte(decodeur.requiredSpace(corps.size()), Qt::Uninitialized);
+    const QChar *fin = decodeur.appendToBuffer(texte.data(), corps);
+    const bool blanc = std::all_of(texte.constData(), fin, [](QChar c) { return c.isSpace(); });
+    ecraserTexte(texte);
     if (decodeur.hasError())
         throw ErreurApi(messages::pasUtf8(), false);
-    const QJsonObject objet = texte.trimmed().isEmpty() ? QJsonObject() : decoderJson(texte.toUtf8());
+    const QJsonObject objet = blanc ? QJsonObject() : decoderJson(corps);
     if (statut < 400)
         return objet;
     throw ErreurApi(motifDe(objet).value_or(messages::refus(statut)), false);
@@ -191,6 +207,9 @@ Surveillance::Surveillance(QNetworkReply &reponse, std::chrono::milliseconds pre
         if (annonce.isValid() && annonce.toLongLong() > tailleMaxCorps && !m_tropGros) {
             m_tropGros = true;
             couper();
+        } else if (annonce.isValid() && annonce.toLongLong() > 0) {
+            // The whole body in one allocation from the start.
+            agrandirSansTrace(m_corps, annonce.toLongLong());
         }
     });
     QObject::connect(&reponse, &QIODevice::readyRead, &m_minuterie, [this] {
@@ -219,11 +238,28 @@ void Surveillance::noterEnTete()
         m_surEnTete(statut.toInt(), temoinsDe(m_reponse));
 }
 
+Surveillance::~Surveillance()
+{
+    // A body that never became an answer (cut, too large, refused) goes too.
+    ecraserOctets(m_corps);
+}
+
 void Surveillance::lire()
 {
     if (m_tropGros || !m_reponse.isOpen())
         return;
-    m_corps += m_reponse.read(tailleMaxCorps + 1 - m_corps.size());
+    // Straight into the one buffer, with no array in between; a buffer that has to grow is copied
+    // and scrubbed rather than let go with the bytes in it. Qt's own buffer, which the bytes come
+    // from, is out of our reach.
+    const qint64 voulu = std::min<qint64>(m_reponse.bytesAvailable(), tailleMaxCorps + 1 - m_corps.size());
+    if (voulu <= 0)
+        return;
+    const qsizetype avant = m_corps.size();
+    if (m_corps.capacity() < avant + voulu)
+        agrandirSansTrace(m_corps, std::min<qint64>(std::max<qint64>(avant + voulu, 2 * m_corps.capacity()), tailleMaxCorps + 1));
+    m_corps.resize(avant + voulu);
+    const qint64 lus = m_reponse.read(m_corps.data() + avant, voulu);
+    m_corps.resize(avant + std::max<qint64>(lus, 0));
     if (m_corps.size() > tailleMaxCorps) {
         m_tropGros = true;
         couper();
@@ -266,5 +302,6 @@ ReponseBrute Surveillance::issue(bool connexionLimitee)
     // status or a body that cannot be decoded is a broken exchange.
     if (!statut.isValid() || erreur == QNetworkReply::ProtocolFailure)
         throw ErreurApi(messages::protocole(), false);
-    return ReponseBrute{statut.toInt(), m_corps, temoinsDe(m_reponse), m_reponse.rawHeader("Location")};
+    return ReponseBrute{statut.toInt(), std::exchange(m_corps, QByteArray()), temoinsDe(m_reponse),
+                        m_reponse.rawHeader("Location")};
 }

@@ -1,5 +1,7 @@
 #include "carte/texte_secret.h"
 
+#include "acces_serveur/ecrasement.h"
+
 #include <utility>
 
 void ecraser(QString &texte)
@@ -7,11 +9,9 @@ void ecraser(QString &texte)
     auto &donnees = texte.data_ptr();
     // Only heap data has a header; a literal or raw data has none and cannot be written.
     if (donnees.d_ptr() != nullptr) {
-        // Volatile stores: the compiler may not drop writes to memory about to be freed.
-        volatile char16_t *caractere = const_cast<char16_t *>(donnees.data());
-        const qsizetype jusqua = donnees.size + donnees.freeSpaceAtEnd();
-        for (qsizetype i = 0; i < jusqua; ++i)
-            caractere[i] = 0;
+        char16_t *debut = donnees.data() - donnees.freeSpaceAtBegin();
+        const qsizetype caracteres = donnees.freeSpaceAtBegin() + donnees.size + donnees.freeSpaceAtEnd();
+        ecraserMemoire(debut, caracteres * qsizetype(sizeof(char16_t)));
     }
     texte = QString();
 }

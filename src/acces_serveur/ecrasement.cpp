@@ -1,0 +1,70 @@
+#include "acces_serveur/ecrasement.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The allocation of a container's data: from the room left before its elements to the end of
+// its capacity. Empty when the data is static (no header) or shared with another container.
+template<typename Donnees>
+std::pair<void *, qsizetype> allocationPropre(Donnees &donnees)
+{
+    using Element = std::remove_pointer_t<decltype(donnees.data())>;
+    if (donnees.d_ptr() == nullptr || donnees.needsDetach())
+        return {nullptr, 0};
+    Element *debut = donnees.data() - donnees.freeSpaceAtBegin();
+    const qsizetype elements = donnees.freeSpaceAtBegin() + donnees.size + donnees.freeSpaceAtEnd();
+    return {debut, elements * qsizetype(sizeof(Element))};
+}
+
+} // namespace
+
+void ecraserMemoire(void *debut, qsizetype taille)
+{
+    volatile unsigned char *octet = static_cast<unsigned char *>(debut);
+    for (qsizetype i = 0; i < taille; ++i)
+        octet[i] = 0;
+}
+
+bool ecraserSiSeulProprietaire(QByteArray &octets)
+{
+    const auto [debut, taille] = allocationPropre(octets.data_ptr());
+    if (!debut)
+        return false;
+    ecraserMemoire(debut, taille);
+    return true;
+}
+
+bool ecraserSiSeulProprietaire(QString &texte)
+{
+    const auto [debut, taille] = allocationPropre(texte.data_ptr());
+    if (!debut)
+        return false;
+    ecraserMemoire(debut, taille);
+    return true;
+}
+
+void ecraserOctets(QByteArray &octets)
+{
+    ecraserSiSeulProprietaire(octets);
+    octets = QByteArray();
+}
+
+void ecraserTexte(QString &texte)
+{
+    ecraserSiSeulProprietaire(texte);
+    texte = QString();
+}
+
+void agrandirSansTrace(QByteArray &octets, qsizetype capacite)
+{
+    if (octets.capacity() >= capacite && !octets.data_ptr().needsDetach())
+        return;
+    QByteArray plusGrand;
+    plusGrand.reserve(std::max(capacite, octets.size()));
+    plusGrand.append(octets.constData(), octets.size()); // within the reserved room: no reallocation
+    ecraserOctets(octets);
+    octets = std::move(plusGrand);
+}
