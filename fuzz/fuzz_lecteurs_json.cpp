@@ -6,6 +6,7 @@
 #include "commun.h"
 #include "donnees/modeles.h"
 #include "donnees/regle_versions.h"
+#include "json/lecteurs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,17 +16,17 @@ namespace {
 // The readers on one value, with the few properties they document.
 void lireValeur(const QJsonValue &valeur)
 {
-    (void)decimal(valeur);
-    (void)entier(valeur);
-    const bool vrai = booleen(valeur);
+    (void)json::decimal(valeur);
+    (void)json::entier(valeur);
+    const bool vrai = json::booleen(valeur);
     const bool attendu = valeur == QJsonValue(true) || (valeur.isDouble() && valeur.toDouble() == 1.0)
         || valeur == QJsonValue(QStringLiteral("1")) || valeur == QJsonValue(QStringLiteral("true"));
     fuzz::exiger(vrai == attendu, "booleen : vrai seulement pour true, 1, \"1\" et \"true\"");
-    const std::optional<QString> lu = texte(valeur);
+    const std::optional<QString> lu = json::texte(valeur);
     fuzz::exiger(!lu || (!lu->isEmpty() && *lu == lu->trimmed()), "texte : absent, ou non vide et rogné");
     fuzz::exiger(!initialeDe(lu.value_or(QString())).isEmpty(), "initialeDe n’est jamais vide");
-    (void)carteDe(valeur);
-    (void)listeDeCartes(valeur);
+    (void)json::carteDe(valeur);
+    (void)json::listeDeCartes(valeur);
     (void)Pouvoirs::depuisJson(valeur);
     const CarteBancaire carte = CarteBancaire::depuisJson(valeur);
     (void)carte.gelee();
@@ -88,9 +89,9 @@ void verifierRegle(const QJsonObject &reponse)
 {
     const DecisionMiseAJour decision = deciderMiseAJour(reponse);
     const QJsonObject annonce = reponse.value(u"mise_a_jour").toObject();
-    const bool parLeMinimum = installeePlusAncienne(texte(reponse.value(u"version_minimale_securite")));
+    const bool parLeMinimum = installeePlusAncienne(json::texte(reponse.value(u"version_minimale_securite")));
     const bool parLaSession = annonce.value(u"peut_fermer_session") == QJsonValue(true)
-        && texte(annonce.value(u"nature")).value_or(QStringLiteral("aucune")) != u"aucune";
+        && json::texte(annonce.value(u"nature")).value_or(QStringLiteral("aucune")) != u"aucune";
     fuzz::exiger((decision.verdict == VerdictMiseAJour::imposer) == (parLeMinimum || parLaSession),
                  "une mise à jour n’est imposée que dans les deux cas prévus");
     fuzz::exiger(!decision.titre.isEmpty(), "une décision a toujours un titre");

@@ -6,13 +6,14 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/../src" && pwd)
 
 declare -A permis=(
-  [donnees]=""
-  [acces_serveur]=""
-  [noyau]="acces_serveur donnees"
+  [json]=""
+  [donnees]="json"
+  [acces_serveur]="json"
+  [noyau]="acces_serveur donnees json"
   [commun]=""
-  [ecrans_ouverture]="noyau acces_serveur donnees commun"
-  [carte]="noyau acces_serveur donnees commun"
-  [espace_connecte]="noyau acces_serveur donnees commun carte"
+  [ecrans_ouverture]="noyau acces_serveur donnees json commun"
+  [carte]="noyau acces_serveur donnees json commun"
+  [espace_connecte]="noyau acces_serveur donnees json commun carte"
   [programme]="noyau commun ecrans_ouverture espace_connecte"
 )
 

@@ -1,5 +1,7 @@
 #include "acces_serveur/entrepot.h"
 
+#include "json/lecteurs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -7,8 +9,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
-
-#include <cmath>
 
 namespace {
 
@@ -31,38 +31,6 @@ QByteArray compact(const QJsonValue &valeur)
     return tableau.mid(1, tableau.size() - 2);
 }
 
-// The text form of any JSON value; null and absent have none.
-std::optional<QString> texteBrut(const QJsonValue &valeur)
-{
-    switch (valeur.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return std::nullopt;
-    case QJsonValue::String:
-        return valeur.toString();
-    case QJsonValue::Bool:
-        return valeur.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double nombre = valeur.toDouble();
-        if (std::trunc(nombre) == nombre && std::abs(nombre) < 9.007199254740992e15)
-            return QString::number(static_cast<qint64>(nombre));
-        return QString::number(nombre, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        return QString::fromUtf8(compact(valeur));
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> texte(const QJsonValue &valeur)
-{
-    const std::optional<QString> brut = texteBrut(valeur);
-    if (!brut || brut->trimmed().isEmpty())
-        return std::nullopt;
-    return brut->trimmed();
-}
-
 QJsonValue ouNul(const std::optional<QString> &valeur)
 {
     return valeur ? QJsonValue(*valeur) : QJsonValue(QJsonValue::Null);
@@ -77,22 +45,6 @@ QByteArray objetOrdonne(const QJsonObject &objet, const QStringList &cles)
         texte += compact(cle) + ':' + compact(objet.value(cle));
     }
     return texte + '}';
-}
-
-// A whole number, decimal digits with an optional sign; a huge one saturates (the caller clamps anyway).
-std::optional<qint64> entierSigne(const QString &texte)
-{
-    qsizetype i = texte.startsWith(u'+') || texte.startsWith(u'-') ? 1 : 0;
-    if (i == texte.size())
-        return std::nullopt;
-    qint64 valeur = 0;
-    for (; i < texte.size(); ++i) {
-        const char16_t c = texte.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        valeur = std::min<qint64>(valeur * 10 + (c - u'0'), 1'000'000'000'000'000);
-    }
-    return texte.startsWith(u'-') ? -valeur : valeur;
 }
 
 std::optional<Instant> lireExpiration(const QString &valeur)
@@ -130,7 +82,7 @@ std::optional<SetCookie> lireSetCookie(const QByteArray &brut, const QString &ho
         if (bas.startsWith(u"expires=")) {
             lu.expiration = lireExpiration(apres(8));
         } else if (bas.startsWith(u"max-age=")) {
-            if (const auto secondes = entierSigne(apres(8)))
+            if (const auto secondes = json::entierSature(apres(8)))
                 lu.expiration = decalerBorne(instant, *secondes);
         } else if (bas.startsWith(u"domain=")) {
             lu.domaine = apres(7);
@@ -171,9 +123,9 @@ bool Temoin::vivant() const
 
 std::optional<Temoin> Temoin::depuisJson(const QJsonObject &objet)
 {
-    const QString nom = texteBrut(objet.value(QStringLiteral("nom"))).value_or(QString());
-    const QString valeur = texteBrut(objet.value(QStringLiteral("valeur"))).value_or(QString());
-    const auto expireLe = lireIso8601(texteBrut(objet.value(QStringLiteral("expire_le"))).value_or(QString()));
+    const QString nom = json::texteBrut(objet.value(QStringLiteral("nom"))).value_or(QString());
+    const QString valeur = json::texteBrut(objet.value(QStringLiteral("valeur"))).value_or(QString());
+    const auto expireLe = lireIso8601(json::texteBrut(objet.value(QStringLiteral("expire_le"))).value_or(QString()));
     if (nom.isEmpty() || valeur.isEmpty() || !expireLe)
         return std::nullopt;
     const QJsonValue securise = objet.value(QStringLiteral("securise"));
@@ -181,8 +133,8 @@ std::optional<Temoin> Temoin::depuisJson(const QJsonObject &objet)
         .nom = nom,
         .valeur = valeur,
         .expireLe = *expireLe,
-        .domaine = texteBrut(objet.value(QStringLiteral("domaine"))).value_or(QString()),
-        .chemin = texteBrut(objet.value(QStringLiteral("chemin"))).value_or(QStringLiteral("/")),
+        .domaine = json::texteBrut(objet.value(QStringLiteral("domaine"))).value_or(QString()),
+        .chemin = json::texteBrut(objet.value(QStringLiteral("chemin"))).value_or(QStringLiteral("/")),
         .securise = !(securise.isBool() && !securise.toBool()),
     };
 }
@@ -196,11 +148,11 @@ QJsonObject Temoin::versJson() const
 Reprise Reprise::depuisJson(const QJsonObject &objet)
 {
     return {
-        .typeCompte = texte(objet.value(clesReprise[0])),
-        .libelleEspace = texte(objet.value(clesReprise[1])),
-        .dernierMembreId = texte(objet.value(clesReprise[2])),
-        .dernierMembrePrenom = texte(objet.value(clesReprise[3])),
-        .referenceVue = texte(objet.value(clesReprise[4])),
+        .typeCompte = json::texte(objet.value(clesReprise[0])),
+        .libelleEspace = json::texte(objet.value(clesReprise[1])),
+        .dernierMembreId = json::texte(objet.value(clesReprise[2])),
+        .dernierMembrePrenom = json::texte(objet.value(clesReprise[3])),
+        .referenceVue = json::texte(objet.value(clesReprise[4])),
     };
 }
 
@@ -253,10 +205,8 @@ QCoro::Task<> Entrepot::charger()
         co_return;
     const QJsonObject racine = document.object();
     const Instant instant = maintenant();
-    for (const QJsonValue &element : racine.value(QStringLiteral("temoins")).toArray()) {
-        if (!element.isObject())
-            continue;
-        const std::optional<Temoin> temoin = Temoin::depuisJson(element.toObject());
+    for (const QJsonObject &objet : json::listeDeCartes(racine.value(QStringLiteral("temoins")))) {
+        const std::optional<Temoin> temoin = Temoin::depuisJson(objet);
         if (temoin && temoin->expireLe > instant)
             m_temoins.append(*temoin);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -9,27 +8,10 @@
 #include <cstdint>
 #include <optional>
 
-// Tolerant readers of the server's JSON: they never fail. An absent member is passed as
-// QJsonValue::Undefined (what QJsonObject::value gives for a missing key); JSON null reads like it.
-//
-// Every reader that falls back on a value's text form uses the same one: a text as is, a whole
-// number in decimal ("12"), another number in its shortest round-trip form ("12.5", "1e+20",
-// "NaN", "Infinity", "-Infinity"), a boolean as "true"/"false", an array or object as compact JSON.
+// The records of the server's answers, each built only by its reader (depuisJson), which reads the
+// members with the tolerant readers of json/lecteurs.h: a reader never fails, and a record whose
+// identifying member is missing is not produced.
 
-// A number, or the text form parsed as a decimal real ("-1.5e3", ".5", " 2.5 ", "NaN",
-// "-Infinity"); 0 when that fails. A text beyond the range of a double gives ±infinity or 0,
-// as rounding it would.
-double decimal(const QJsonValue &valeur);
-// True only for JSON true, the number 1, and the exact texts "1" and "true".
-bool booleen(const QJsonValue &valeur);
-// The trimmed text form; absent for absent, null and blank values.
-std::optional<QString> texte(const QJsonValue &valeur);
-// A whole number as is; another number truncated toward zero and saturated to the 64-bit range
-// (NaN gives 0); otherwise the text form parsed as decimal digits with an optional sign, 0 when
-// that fails, including a text whose value does not fit in 64 bits.
-std::int64_t entier(const QJsonValue &valeur);
-QJsonObject carteDe(const QJsonValue &valeur);
-QList<QJsonObject> listeDeCartes(const QJsonValue &valeur);
 // The first user-perceived character of the trimmed text, upper-cased; "?" when blank.
 QString initialeDe(const QString &texte);
 

@@ -1,18 +1,11 @@
 #include "donnees/regle_versions.h"
 
-#include "donnees/modeles.h"
+#include "json/lecteurs.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
 
 namespace {
-
-// The version answer is read with the text form shared by every server member: absent, null
-// and blank give nothing, a number gives its decimal form, a boolean "true" or "false".
-std::optional<QString> texteOuNull(const QJsonValue &valeur)
-{
-    return texte(valeur);
-}
 
 // Everything the rule reads from the answer, read once.
 struct Lecture
@@ -38,7 +31,7 @@ QStringList refusDe(const QJsonValue &valeur)
     QStringList refus;
     const QJsonArray elements = valeur.toArray(); // empty unless an array
     for (const QJsonValue &element : elements) {
-        if (auto declaration = texteOuNull(element))
+        if (auto declaration = json::texte(element))
             refus.append(*declaration);
     }
     return refus;
@@ -47,25 +40,25 @@ QStringList refusDe(const QJsonValue &valeur)
 Lecture lireReponse(const QJsonObject &reponse)
 {
     // Anything but an object counts as an empty one, here and below.
-    const QJsonObject annonce = carteDe(reponse.value(u"mise_a_jour"));
-    const QJsonObject telechargement = carteDe(annonce.value(u"ou_telecharger"));
-    const QJsonObject motifDuMinimum = carteDe(reponse.value(u"version_minimale_securite_motif"));
-    const QString nature = texteOuNull(annonce.value(u"nature")).value_or(QStringLiteral("aucune"));
+    const QJsonObject annonce = json::carteDe(reponse.value(u"mise_a_jour"));
+    const QJsonObject telechargement = json::carteDe(annonce.value(u"ou_telecharger"));
+    const QJsonObject motifDuMinimum = json::carteDe(reponse.value(u"version_minimale_securite_motif"));
+    const QString nature = json::texte(annonce.value(u"nature")).value_or(QStringLiteral("aucune"));
     return {
         .nature = nature,
-        .natureDeclaree = texteOuNull(annonce.value(u"nature_declaree")).value_or(nature),
-        .motif = texteOuNull(annonce.value(u"motif")),
-        .faillePermettrait = texteOuNull(annonce.value(u"faille_permettrait")),
-        .message = texteOuNull(annonce.value(u"message")),
+        .natureDeclaree = json::texte(annonce.value(u"nature_declaree")).value_or(nature),
+        .motif = json::texte(annonce.value(u"motif")),
+        .faillePermettrait = json::texte(annonce.value(u"faille_permettrait")),
+        .message = json::texte(annonce.value(u"message")),
         // Only the JSON value true: a text "true" from a misconfigured server must not lock users out.
         .fermeLesSessions = annonce.value(u"peut_fermer_session") == QJsonValue(true),
-        .motifDuMinimum = texteOuNull(motifDuMinimum.value(u"motif")),
-        .failleDuMinimum = texteOuNull(motifDuMinimum.value(u"faille_permettrait")),
-        .lienAndroid = texteOuNull(telechargement.value(u"android")),
-        .lienWindows = texteOuNull(telechargement.value(u"windows")),
-        .lienWeb = texteOuNull(telechargement.value(u"web")),
-        .versionServie = texteOuNull(reponse.value(u"version")),
-        .versionMinimale = texteOuNull(reponse.value(u"version_minimale_securite")),
+        .motifDuMinimum = json::texte(motifDuMinimum.value(u"motif")),
+        .failleDuMinimum = json::texte(motifDuMinimum.value(u"faille_permettrait")),
+        .lienAndroid = json::texte(telechargement.value(u"android")),
+        .lienWindows = json::texte(telechargement.value(u"windows")),
+        .lienWeb = json::texte(telechargement.value(u"web")),
+        .versionServie = json::texte(reponse.value(u"version")),
+        .versionMinimale = json::texte(reponse.value(u"version_minimale_securite")),
         .refus = refusDe(annonce.value(u"refus")),
     };
 }

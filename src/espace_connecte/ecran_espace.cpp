@@ -9,6 +9,7 @@
 #include "espace_connecte/onglet_marche.h"
 #include "espace_connecte/onglet_profil.h"
 #include "espace_connecte/onglet_session.h"
+#include "json/lecteurs.h"
 #include "noyau/ouverture.h"
 #include "noyau/taches.h"
 #include "commun/theme.h"
@@ -69,7 +70,7 @@ std::optional<QJsonObject> reponseDe(const Aboutissement<QJsonObject> &issue, co
 QList<Instrument> instrumentsDe(const QJsonObject &reponse)
 {
     QList<Instrument> instruments;
-    for (const QJsonObject &objet : listeDeCartes(reponse.value(u"instruments"))) {
+    for (const QJsonObject &objet : json::listeDeCartes(reponse.value(u"instruments"))) {
         if (auto instrument = Instrument::depuisJson(objet))
             instruments.append(std::move(*instrument));
     }
@@ -96,7 +97,7 @@ Chargement lire(const Aboutissement<QJsonObject> &etat, const Aboutissement<QJso
 
 std::optional<Profil> profilDe(const std::optional<QJsonObject> &reponseEtat)
 {
-    return Profil::depuisJson(carteDe(reponseEtat ? reponseEtat->value(u"profil") : QJsonValue()));
+    return Profil::depuisJson(json::carteDe(reponseEtat ? reponseEtat->value(u"profil") : QJsonValue()));
 }
 
 // With no answer every right is false.

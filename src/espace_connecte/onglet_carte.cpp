@@ -7,6 +7,7 @@
 #include "espace_connecte/montants.h"
 #include "espace_connecte/page_onglet.h"
 #include "carte/revelation_carte.h"
+#include "json/lecteurs.h"
 #include "noyau/ouverture.h"
 #include "commun/theme.h"
 
@@ -78,8 +79,8 @@ OngletCarte::OngletCarte(Ouverture &ouverture, QWidget *parent)
 std::optional<QString> numeroDeLaReponse(const QJsonObject &reponse)
 {
     const QJsonValue carte = reponse.value(QStringLiteral("carte"));
-    const QJsonObject source = carte.isUndefined() || carte.isNull() ? reponse : carteDe(carte);
-    return texte(source.value(QStringLiteral("numero")));
+    const QJsonObject source = carte.isUndefined() || carte.isNull() ? reponse : json::carteDe(carte);
+    return json::texte(source.value(QStringLiteral("numero")));
 }
 
 QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, QString code)

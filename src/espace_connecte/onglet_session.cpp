@@ -5,6 +5,7 @@
 #include "espace_connecte/page_onglet.h"
 #include "espace_connecte/tableau_session.h"
 #include "espace_connecte/tiree_actualiser.h"
+#include "json/lecteurs.h"
 #include "commun/theme.h"
 
 #include <QPointer>
@@ -50,7 +51,7 @@ void OngletSession::definir(const std::optional<QJsonObject> &reponseEtat, const
         m_pages->setCurrentWidget(chargement ? m_attente : static_cast<QWidget *>(m_vide));
         return;
     }
-    const QJsonObject bord = carteDe(reponseEtat->value(u"bord"));
+    const QJsonObject bord = json::carteDe(reponseEtat->value(u"bord"));
     const QString devise = profil ? profil->deviseAffichage : QStringLiteral("EUR");
     // The frame redraws often; the dashboard is rebuilt only when what it shows changed.
     if (!m_bord || *m_bord != bord || m_devise != devise) {

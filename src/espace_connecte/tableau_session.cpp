@@ -3,7 +3,7 @@
 #include "commun/elements_communs.h"
 #include "espace_connecte/montants.h"
 #include "espace_connecte/page_onglet.h"
-#include "donnees/modeles.h"
+#include "json/lecteurs.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -52,10 +52,10 @@ void ajouterPositions(QVBoxLayout *pile, const QList<QJsonObject> &positions, co
 LignePosition::LignePosition(const QJsonObject &position, const QString &devise, QWidget *parent)
     : QWidget(parent)
 {
-    const QString symbole = texte(position.value(u"symbole")).value_or(QStringLiteral("—"));
-    const QString nom = texte(position.value(u"nom")).value_or(symbole);
-    const double parts = decimal(premierDonne(position, u"quantite", u"quantite_totale"));
-    const double valeur = decimal(premierDonne(position, u"valeur", u"valeur_position"));
+    const QString symbole = json::texte(position.value(u"symbole")).value_or(QStringLiteral("—"));
+    const QString nom = json::texte(position.value(u"nom")).value_or(symbole);
+    const double parts = json::decimal(premierDonne(position, u"quantite", u"quantite_totale"));
+    const double valeur = json::decimal(premierDonne(position, u"valeur", u"valeur_position"));
     const QJsonValue latente = position.value(u"plus_value_latente");
 
     auto *carte = nouvelleCarte(this);
@@ -78,7 +78,7 @@ LignePosition::LignePosition(const QJsonObject &position, const QString &devise,
                                      {.taille = 15, .poids = 700, .alignement = Qt::AlignRight}),
                       0, Qt::AlignRight);
     if (!latente.isUndefined() && !latente.isNull()) {
-        const double gain = decimal(latente);
+        const double gain = json::decimal(latente);
         // A gain carries no "+": only a loss is marked, by the amount format's own minus.
         droite->addWidget(libelleChiffre(QStringLiteral("plusValuePosition"), montant(devise, gain),
                                          {.taille = 12.5, .couleur = gain >= 0 ? vertGain : Palette::rouge,
@@ -95,7 +95,7 @@ LignePosition::LignePosition(const QJsonObject &position, const QString &devise,
 
 QWidget *construireTableauSession(const QJsonObject &bord, const QString &devise)
 {
-    const auto nombre = [&bord](QStringView cle) { return decimal(bord.value(cle)); };
+    const auto nombre = [&bord](QStringView cle) { return json::decimal(bord.value(cle)); };
     const double capitaux = nombre(u"capitaux");
     const double capitalMax = nombre(u"capital_max");
 
@@ -117,7 +117,7 @@ QWidget *construireTableauSession(const QJsonObject &bord, const QString &devise
         pile->addWidget(new BarreDuMillion(capitaux, capitalMax, devise));
     pile->addSpacing(18);
     pile->addWidget(new TitreSection(QStringLiteral("Mes positions")));
-    ajouterPositions(pile, listeDeCartes(bord.value(u"positions")), devise);
+    ajouterPositions(pile, json::listeDeCartes(bord.value(u"positions")), devise);
     pile->addSpacing(20);
     pile->addWidget(new TitreSection(QStringLiteral("Frais et impôts")));
     pile->addWidget(new LigneSimple(QStringLiteral("Commissions payées"), montant(devise, nombre(u"frais_payes"))));

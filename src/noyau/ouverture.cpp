@@ -1,6 +1,7 @@
 #include "noyau/ouverture.h"
 
 #include "acces_serveur/api.h"
+#include "json/lecteurs.h"
 
 #include <QPointer>
 
@@ -24,7 +25,7 @@ QList<TypeDeCompte> lireTypes(const QJsonObject &reponse)
             source = types;
     }
     QList<TypeDeCompte> liste;
-    for (const QJsonObject &objet : listeDeCartes(source))
+    for (const QJsonObject &objet : json::listeDeCartes(source))
         liste.append(TypeDeCompte::depuisJson(objet));
     return liste;
 }
@@ -268,8 +269,8 @@ QCoro::Task<> Ouverture::choisirMembre(Membre membre)
 
     const QJsonValue longueur = reponse.value(QStringLiteral("longueur"));
     const std::optional<std::int64_t> lue =
-        (longueur.isUndefined() || longueur.isNull()) ? std::nullopt : std::optional(entier(longueur));
-    const std::optional<QString> genre = texte(reponse.value(QStringLiteral("code_type")));
+        (longueur.isUndefined() || longueur.isNull()) ? std::nullopt : std::optional(json::entier(longueur));
+    const std::optional<QString> genre = json::texte(reponse.value(QStringLiteral("code_type")));
     modifier({.codeTypeMembre = genre ? *genre : membre.codeType, .longueurCodePersonnel = lue});
     notifier();
 }

@@ -348,6 +348,8 @@ void TestEntrepot::temoinDepuisJson_data()
                                        << "s=v|||-|2099-01-02T03:04:05.000Z";
     QTest::newRow("nombres et espaces") << R"({"nom":12,"valeur":" a b ",)" + expire + R"(,"domaine":1.5,"securise":false})"
                                         << "12= a b |1.5|/|-|2099-01-02T03:04:05.000Z";
+    QTest::newRow("entier exact au-delà de 2^53") << R"({"nom":"s","valeur":9007199254740993,)" + expire + '}'
+                                                  << "s=9007199254740993||/|S|2099-01-02T03:04:05.000Z";
     QTest::newRow("date avec décalage") << QByteArray(R"({"nom":"s","valeur":"v","expire_le":"2099-01-02T05:04:05.5+02:00"})")
                                         << "s=v||/|S|2099-01-02T03:04:05.500Z";
     QTest::newRow("valeur vide") << R"({"nom":"s","valeur":"",)" + expire + '}' << "";

@@ -9,6 +9,7 @@
 #include "espace_connecte/onglet_session.h"
 #include "espace_connecte/page_onglet.h"
 #include "espace_connecte/tableau_session.h"
+#include "json/lecteurs.h"
 #include "json_tests.h"
 #include "noyau/ouverture.h"
 #include "site_de_test.h"
@@ -77,7 +78,7 @@ QStringList textesDe(const QWidget *parent, const QString &nom)
 QList<Instrument> instrumentsDe(const char *json)
 {
     QList<Instrument> liste;
-    for (const QJsonObject &objet : listeDeCartes(jsonDe(json)))
+    for (const QJsonObject &objet : json::listeDeCartes(jsonDe(json)))
         if (auto instrument = Instrument::depuisJson(objet))
             liste << *instrument;
     return liste;

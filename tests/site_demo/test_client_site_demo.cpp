@@ -4,6 +4,7 @@
 #include "acces_serveur/api.h"
 #include "client_de_test.h"
 #include "json_tests.h"
+#include "json/lecteurs.h"
 #include "donnees/modeles.h"
 #include "noyau/ouverture.h"
 #include "donnees/regle_versions.h"
@@ -143,7 +144,7 @@ void TestClientSiteDemo::ouvertureComplete()
     const Issue types = attendre(client.typesDeCompte());
     QVERIFY2(!types.erreur, qPrintable(types.message()));
     const QList<QJsonObject> listeTypes =
-        listeDeCartes(types.objet->value("page").toObject().value("types"));
+        json::listeDeCartes(types.objet->value("page").toObject().value("types"));
     QCOMPARE(listeTypes.size(), 5);
     const TypeDeCompte familial = TypeDeCompte::depuisJson(listeTypes.first());
     QCOMPARE(familial.cle, QStringLiteral("familial"));
@@ -172,8 +173,8 @@ void TestClientSiteDemo::ouvertureComplete()
 
     const Issue longueur = attendre(client.typeCodeMembre("m-ines"));
     QVERIFY2(!longueur.erreur, qPrintable(longueur.message()));
-    QCOMPARE(entier(longueur.objet->value("longueur")), 6);
-    QCOMPARE(texte(longueur.objet->value("code_type")), Optionnel("chiffres"));
+    QCOMPARE(json::entier(longueur.objet->value("longueur")), 6);
+    QCOMPARE(json::texte(longueur.objet->value("code_type")), Optionnel("chiffres"));
 
     const Issue connexion = attendre(client.connecterMembre("246810", "m-ines"));
     QVERIFY2(!connexion.erreur, qPrintable(connexion.message()));
@@ -185,17 +186,17 @@ void TestClientSiteDemo::ouvertureComplete()
     for (const Issue &source : sources)
         QVERIFY2(!source.erreur, qPrintable(source.message()));
     const QJsonObject &etat = *sources[0].objet;
-    const std::optional<Profil> profil = Profil::depuisJson(carteDe(etat.value("profil")));
+    const std::optional<Profil> profil = Profil::depuisJson(json::carteDe(etat.value("profil")));
     QVERIFY(profil);
     QCOMPARE(profil->prenom, QStringLiteral("Inès"));
     QCOMPARE(profil->age, std::optional<std::int64_t>(15));
     QCOMPARE(profil->deviseAffichage, QStringLiteral("EUR"));
     QVERIFY(Pouvoirs::depuisJson(etat.value("pouvoirs")).mineur);
-    const QJsonObject bord = carteDe(etat.value("bord"));
-    QVERIFY(decimal(bord.value("capitaux")) > 0);
-    QCOMPARE(listeDeCartes(bord.value("positions")).size(), 3);
+    const QJsonObject bord = json::carteDe(etat.value("bord"));
+    QVERIFY(json::decimal(bord.value("capitaux")) > 0);
+    QCOMPARE(json::listeDeCartes(bord.value("positions")).size(), 3);
     int instruments = 0;
-    for (const QJsonObject &objet : listeDeCartes(sources[1].objet->value("instruments"))) {
+    for (const QJsonObject &objet : json::listeDeCartes(sources[1].objet->value("instruments"))) {
         const std::optional<Instrument> instrument = Instrument::depuisJson(objet);
         QVERIFY(instrument && instrument->prix > 0 && instrument->secteur);
         ++instruments;
@@ -214,7 +215,7 @@ void TestClientSiteDemo::ouvertureComplete()
     QVERIFY(!faux.erreur->reessayable());
     const Issue juste = attendre(client.revelerCarte("7734"));
     QVERIFY2(!juste.erreur, qPrintable(juste.message()));
-    QCOMPARE(texte(carteDe(juste.objet->value("carte")).value("numero")), Optionnel("9999 0417 3358 9124"));
+    QCOMPARE(json::texte(json::carteDe(juste.objet->value("carte")).value("numero")), Optionnel("9999 0417 3358 9124"));
 
     const Issue sortie = attendre(client.deconnecter());
     QVERIFY2(!sortie.erreur, qPrintable(sortie.message()));
@@ -242,7 +243,7 @@ void TestClientSiteDemo::dureeDuTemoinDEspace()
     ClientDemo demo(site);
     const Issue espace = attendre(demo.client.ouvrirEspace(QString::fromLatin1(codeMartin), seSouvenir, "familial"));
     QVERIFY2(!espace.erreur, qPrintable(espace.message()));
-    QCOMPARE(booleen(espace.objet->value("appareil_memorise")), seSouvenir);
+    QCOMPARE(json::booleen(espace.objet->value("appareil_memorise")), seSouvenir);
     const Temoin *t = temoin(demo.client, "velmarin_espace");
     QVERIFY(t);
     QVERIFY2(qAbs(resteDe(*t) - duree) <= 5, qPrintable(QString::number(resteDe(*t))));
@@ -253,7 +254,7 @@ void TestClientSiteDemo::dureeDuTemoinDEspace()
     QCOMPARE(suivant.entrepot().temoins().size(), 1);
     const Issue longueur = attendre(suivant.typeCodeMembre("m-claire"));
     QVERIFY2(!longueur.erreur, qPrintable(longueur.message()));
-    QCOMPARE(entier(longueur.objet->value("longueur")), 4);
+    QCOMPARE(json::entier(longueur.objet->value("longueur")), 4);
     QVERIFY(!attendre(suivant.connecterMembre("2580", "m-claire")).erreur);
 
     // Once the site's clock passes the cookie's end, the space is closed there too.
@@ -390,7 +391,7 @@ void TestClientSiteDemo::ouvertureParLaMachine()
     const std::array<Issue, 3> sources = QCoro::waitFor(troisSources(ouverture.client()));
     for (const Issue &source : sources)
         QVERIFY2(!source.erreur, qPrintable(source.message()));
-    QCOMPARE(Profil::depuisJson(carteDe(sources[0].objet->value("profil")))->prenom, QStringLiteral("Claire"));
+    QCOMPARE(Profil::depuisJson(json::carteDe(sources[0].objet->value("profil")))->prenom, QStringLiteral("Claire"));
 
     const Optionnel avis = QCoro::waitFor(ouverture.seDeconnecter());
     QVERIFY2(!avis, qPrintable(avis.value_or(QString())));
