@@ -82,13 +82,13 @@ set(CPACK_PACKAGE_VENDOR VELMARIN)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VELMARIN_MAINTENEUR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Simulateur familial d’éducation à l’argent, client de bureau")
-# Lines of at most 80 columns, as dpkg shows them; an empty element becomes Debian's paragraph break.
+# Lines of at most 80 columns, as dpkg shows them; "." is Debian's paragraph break.
 set(CPACK_PACKAGE_DESCRIPTION
     "Le client de bureau de VELMARIN, un simulateur d’éducation financière pour la"
     "famille : session d’investissement simulée, marché simulé, carte bancaire"
     "fictive et profil de chaque membre, servis par le site VELMARIN. Aucun argent"
     "réel, aucun pari, aucune vraie carte."
-    ""
+    "."
     "Le paquet fournit aussi velmarin-site-demo, un site de démonstration local, et"
     "velmarin-demo, qui le démarre puis ouvre la fenêtre.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})

@@ -44,7 +44,7 @@ echo "Dépendances : $(dpkg-deb -f "$paquet" Depends)"
 dpkg-deb -f "$paquet" Depends | grep -q 'libqt6widgets6' || echouer "dépendances sans libqt6widgets6 : shlibdeps n’a pas tourné"
 
 # Debian's own checker: no error and no warning (its "info" and "pedantic" remarks are hints).
-lintian --no-tag-display-limit "$paquet" >"$temporaire/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 "$paquet" >"$temporaire/lintian.txt" 2>&1 || true
 if grep -qE '^[EW]: ' "$temporaire/lintian.txt"; then
   cat "$temporaire/lintian.txt" >&2
   echouer "lintian signale des erreurs ou des avertissements"
