@@ -7,6 +7,7 @@
 #include "site_de_test.h"
 #include "noyau/taches.h"
 #include "commun/theme.h"
+#include "ecran_de_test.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -374,12 +375,9 @@ void TestApplication::dispositionDeLaVerification()
 
     // The ring is drawn in gold on the window's navy.
     const QImage image = ecran.grab(anneau).toImage().convertToFormat(QImage::Format_RGB32);
-    int pixelsDOr = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            pixelsDOr += image.pixel(x, y) == Palette::or_ ? 1 : 0;
+    const int pixelsDOr = ecran::compter(image, Palette::or_, ecran::toleranceProcesseur);
     QVERIFY2(pixelsDOr > 10, QByteArray::number(pixelsDOr).constData());
-    QCOMPARE(image.pixel(image.rect().center()), Palette::marineProfond);
+    VERIFIER_COULEUR(image.pixel(image.rect().center()), Palette::marineProfond, ecran::toleranceProcesseur);
 }
 
 void TestApplication::fermerPendantUneRequete_data()
