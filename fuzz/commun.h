@@ -83,7 +83,7 @@ inline bool expireBientot(const QList<Temoin> &temoins)
 // Loads the session file once, as the program does at start.
 inline void charger(Entrepot &entrepot)
 {
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
 }
 
 } // namespace fuzz

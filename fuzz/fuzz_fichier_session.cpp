@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
         fuzz::exiger(!temoin.nom.isEmpty() && !temoin.valeur.isEmpty() && temoin.vivant(),
                      "seuls des témoins nommés, valués et vivants sont chargés");
 
-    QCoro::waitFor(premier.enregistrer());
+    premier.enregistrer();
     Entrepot second(dossier);
     fuzz::charger(second);
     if (!fuzz::expireBientot(premier.temoins()))

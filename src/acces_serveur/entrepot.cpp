@@ -180,17 +180,17 @@ bool Entrepot::retrecirAuProprietaire(QFileDevice &fichier)
     return fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QCoro::Task<> Entrepot::charger()
+void Entrepot::charger()
 {
     if (m_charge)
-        co_return;
+        return;
     m_charge = true;
     QFile fichier(m_fichier);
     if (!fichier.exists())
-        co_return;
+        return;
     if (fichier.size() > tailleMaximale || !fichier.open(QIODevice::ReadOnly)) {
         oublierTout();
-        co_return;
+        return;
     }
     const QByteArray octets = fichier.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -199,10 +199,10 @@ QCoro::Task<> Entrepot::charger()
     const QJsonDocument document = QJsonDocument::fromJson(texteLu.toUtf8(), &erreur);
     if (fichier.error() != QFileDevice::NoError || utf8.hasError() || erreur.error != QJsonParseError::NoError) {
         oublierTout();
-        co_return;
+        return;
     }
     if (!document.isObject())
-        co_return;
+        return;
     const QJsonObject racine = document.object();
     const Instant instant = maintenant();
     for (const QJsonObject &objet : json::listeDeCartes(racine.value(QStringLiteral("temoins")))) {
@@ -215,21 +215,11 @@ QCoro::Task<> Entrepot::charger()
         reprise = Reprise::depuisJson(repriseLue.toObject());
 }
 
-QCoro::Task<> Entrepot::enregistrer()
-{
-    // Synchronous on purpose: the file is tiny, and finishing each save before the next one starts is what
-    // keeps the latest snapshot on disk.
-    ecrire(instantane());
-    co_return;
-}
-
-QCoro::Task<> Entrepot::vider()
+bool Entrepot::vider()
 {
     m_temoins.clear();
     reprise = Reprise{};
-    if (QFile::exists(m_fichier))
-        QFile::remove(m_fichier);
-    co_return;
+    return !QFile::exists(m_fichier) || QFile::remove(m_fichier);
 }
 
 void Entrepot::oublierTout()
@@ -252,8 +242,9 @@ QByteArray Entrepot::instantane() const
 
 // The file holds session cookies: owner-only from its first byte where the file system keeps Unix
 // permissions, and replaced whole through a rename. A save that fails leaves the old file, or none.
-bool Entrepot::ecrire(const QByteArray &contenu) const
+bool Entrepot::enregistrer()
 {
+    const QByteArray contenu = instantane();
     bool amorceCreee = false;
     if (!QFile::exists(m_fichier)) {
         // QSaveFile creates its temporary file 0600 only when the target exists; create an empty one first.
@@ -308,9 +299,9 @@ void Entrepot::ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCo
             m_temoins.append(std::move(temoin));
         change = true;
     }
-    // Saving is synchronous, so starting it is finishing it: nothing is left running once this returns.
+    // A failed save leaves the file as it was; the next one writes the whole jar again.
     if (change)
-        ecrire(instantane());
+        enregistrer();
 }
 
 std::optional<QString> Entrepot::enTeteCookie(const QUrl &adresse, bool securise) const

@@ -1,22 +1,16 @@
 #pragma once
 
+#include "acces_serveur/instants.h"
+
 #include <QFileDevice>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-#include <QCoro/QCoroTask>
-
-#include <chrono>
 #include <functional>
 #include <optional>
-
-// An instant in UTC with microsecond precision: the session file keeps microseconds, QDateTime cannot.
-using Instant = std::chrono::sys_time<std::chrono::microseconds>;
-Instant maintenant();
 
 // One stored cookie. Immutable once built.
 struct Temoin
@@ -69,16 +63,24 @@ public:
 
     Reprise reprise;
 
-    QCoro::Task<> charger();
-    QCoro::Task<> enregistrer();
-    QCoro::Task<> vider();
+    // The file is tiny and every call finishes its work before returning: a save started is a save
+    // done, so the file always holds the latest snapshot whole. The file is a cache, so its failures
+    // stop nothing; they are only reported.
 
+    // Reads the session file, the first time only; a damaged file counts as empty.
+    void charger();
+    // Writes the jar and the resume record as they are now; false when the file could not be written
+    // (the one before it, or none, stays).
+    bool enregistrer();
+    // Empties the jar and the resume record and deletes the session file; false when the file stays.
+    bool vider();
+
+    // Applies one answer's Set-Cookie headers and saves the jar when it changed.
     void ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCookie, const QString &hoteAttendu);
     std::optional<QString> enTeteCookie(const QUrl &adresse, bool securise) const;
 
 private:
     QByteArray instantane() const;
-    bool ecrire(const QByteArray &contenu) const;
     void oublierTout();
 
     QString m_fichier;
@@ -90,13 +92,3 @@ private:
 // The data directory: first writable candidate, else the temporary directory.
 QString repertoireDonnees();
 QStringList candidatsDonnees();
-
-// ISO 8601 reader shared by the session file and the "expires=" attribute. Every instant read is held
-// within the years 0000 to 9999 (a farther one is clamped to the nearest bound).
-std::optional<Instant> lireIso8601(const QString &texte);
-// The HTTP date of "expires=" (RFC 6265's reading, which takes the obsolete forms too), in UTC.
-std::optional<Instant> lireDateHttp(const QString &texte);
-// depart + secondes, clamped to the same bounds as the readers; never overflows.
-Instant decalerBorne(Instant depart, qint64 secondes);
-// UTC writing with milliseconds, and microseconds when there are some.
-QString ecrireIso8601(Instant instant);

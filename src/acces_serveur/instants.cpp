@@ -1,8 +1,8 @@
-// Instants: the ISO 8601 reader and writer of the session file and the HTTP date reader of "expires=".
-#include "acces_serveur/entrepot.h"
+#include "acces_serveur/instants.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>

@@ -112,9 +112,7 @@ QCoro::Task<> Ouverture::demarrer()
               .erreur = std::nullopt});
     notifier();
 
-    co_await m_client.entrepot().charger();
-    if (!garde)
-        co_return;
+    m_client.entrepot().charger();
 
     std::optional<QJsonObject> reponse;
     std::optional<QString> echec;
@@ -132,9 +130,9 @@ QCoro::Task<> Ouverture::demarrer()
         const std::optional<QString> reference =
             valeurReference.isString() ? std::optional(valeurReference.toString()) : std::nullopt;
         m_client.entrepot().reprise.referenceVue = reference;
-        co_await m_client.entrepot().enregistrer();
-        if (!garde)
-            co_return;
+        // The session file is a cache: a save that fails costs the next start its resume record, and
+        // is not the user's concern (here and below).
+        m_client.entrepot().enregistrer();
         if (decision.verdict == VerdictMiseAJour::imposer) {
             modifier({.etape = EtapeOuverture::bloque, .chargement = false,
                       .failleSecurite = decision.faillePermettrait ? decision.faillePermettrait : decision.motif,
@@ -232,9 +230,7 @@ QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouveni
     Reprise &reprise = m_client.entrepot().reprise;
     reprise.typeCompte = typeCompte;
     reprise.libelleEspace = ouverture->espace.libelle;
-    co_await m_client.entrepot().enregistrer();
-    if (!garde)
-        co_return;
+    m_client.entrepot().enregistrer();
 
     if (ouverture->membres.isEmpty()) {
         modifier({.chargement = false, .erreur = aucunMembre});
@@ -299,9 +295,7 @@ QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
         Reprise &reprise = m_client.entrepot().reprise;
         reprise.dernierMembreId = membre.id;
         reprise.dernierMembrePrenom = membre.prenom;
-        co_await m_client.entrepot().enregistrer();
-        if (!garde)
-            co_return;
+        m_client.entrepot().enregistrer();
         modifier({.etape = EtapeOuverture::ouvert, .chargement = false, .message = std::nullopt});
     }
     notifier();
@@ -339,9 +333,8 @@ QCoro::Task<std::optional<QString>> Ouverture::seDeconnecter()
     }
     if (!garde)
         co_return avis;
-    co_await m_client.entrepot().vider();
-    if (!garde)
-        co_return avis;
+    // Nor is a session file that could not be deleted: failures of that file are never shown.
+    m_client.entrepot().vider();
     // Logging out forgets the session, not a forced update that arrived meanwhile.
     const EtatOuverture avant = m_etat;
     m_etat = EtatOuverture::deconnecte();

@@ -9,8 +9,6 @@
 
 #include <QCoreApplication>
 
-#include <QCoro/QCoroTask>
-
 #include <array>
 #include <csignal>
 #include <ctime>
@@ -66,7 +64,7 @@ int main(int argc, char **argv)
         entrepot.reprise = suivant.reprise;
         entrepot.ranger(sauvegarde::adresse, suivant.setCookie, sauvegarde::hote);
         signaler('.');
-        QCoro::waitFor(entrepot.enregistrer());
+        entrepot.enregistrer();
         signaler('.');
     }
     return 0;

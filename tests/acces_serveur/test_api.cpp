@@ -345,7 +345,7 @@ void TestApi::temoinsDUnCorpsEnEchec()
     QCOMPARE(issue.message(), message);
     QCOMPARE(nomsDesTemoins(*client), (QStringList{"sid", "pref"}));
     Entrepot relu(QFileInfo(client->entrepot().fichier()).path());
-    QCoro::waitFor(relu.charger());
+    relu.charger();
     QCOMPARE(relu.temoins().size(), 2);
 }
 

@@ -1,6 +1,5 @@
 #include "acces_serveur/entrepot.h"
 
-#include <QCoro/QCoroTask>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -139,6 +138,7 @@ private slots:
     void enregistrerImpossible();
     void retrecissementRefuse();
     void vider();
+    void viderImpossible();
 
     void candidats_data();
     void candidats();
@@ -251,7 +251,7 @@ void TestEntrepot::ranger()
     if (enregistre) {
         // The file holds the jar as it is now; a cookie with an empty value is refused when read back.
         Entrepot relu(dossier.path());
-        QCoro::waitFor(relu.charger());
+        relu.charger();
         QStringList gardes = decrire(entrepot.temoins());
         gardes.removeIf([](const QString &ligne) { return ligne.section(u'|', 0, 0).endsWith(u'='); });
         QCOMPARE(decrire(relu.temoins()), gardes);
@@ -267,7 +267,7 @@ void TestEntrepot::rangerNomEnDouble()
                   "{\"temoins\":[" + temoinJson("sid", "1", "app.velmarin.test", "/a", false) + ','
                       + temoinJson("x", "0", "app.velmarin.test", "/", false) + ','
                       + temoinJson("sid", "2", "app.velmarin.test", "/b", false) + "]}");
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     entrepot.ranger(adresse, {"sid=3; Expires=2099-01-02T03:04:05Z"}, hote);
     QCOMPARE(decrire(entrepot.temoins()),
              (QStringList{u"sid=3|app.velmarin.test|/|-|2099-01-02T03:04:05.000Z"_s,
@@ -309,7 +309,7 @@ void TestEntrepot::enTeteCookie()
                       + temoinJson("b", "2", "app.velmarin.test", "/api", false) + ','
                       + R"({"nom":"e","valeur":"5","expire_le":"2099-01-02T03:04:05Z","chemin":"/","securise":false})" + ','
                       + temoinJson("f", "6", "autre.exemple", "/", false) + "]}");
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     QCOMPARE(entrepot.temoins().size(), 6); // "e" has no domain: kept, never sent
     QCOMPARE(entrepot.enTeteCookie(QUrl(url), securise).value_or(QString()), attendu);
 }
@@ -322,7 +322,7 @@ void TestEntrepot::enTeteCookieExpire()
     const QString bientot = ecrireIso8601(maintenant() + milliseconds(300));
     ecrireFichier(entrepot.fichier(), "{\"temoins\":[" + temoinJson("sid", "abc", "app.velmarin.test", "/", true,
                                                                     bientot.toLatin1().constData()) + "]}");
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     QCOMPARE(entrepot.enTeteCookie(adresse, true), std::optional(u"sid=abc"_s));
     QTRY_VERIFY_WITH_TIMEOUT(!entrepot.enTeteCookie(adresse, true), 5000);
     QCOMPARE(entrepot.temoins().size(), 1);
@@ -409,9 +409,9 @@ void TestEntrepot::formatOctetPourOctet()
                                           + R"("expire_le":"2099-05-04T11:08:07.123+02:00","valeur":"a\"b\\c","nom":"sid"},)"
                                           + R"({"nom":"pref","valeur":"é\u00e9/","expire_le":"20990504T090807,1234564Z",)"
                                           + R"("domaine":"app.velmarin.test","securise":false}]})");
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     entrepot.reprise.dernierMembrePrenom = u"Zoé"_s;
-    QCoro::waitFor(entrepot.enregistrer());
+    QVERIFY(entrepot.enregistrer());
     QCOMPARE(lireFichier(entrepot.fichier()),
              QByteArray(R"({"temoins":[{"nom":"sid","valeur":"a\"b\\c","expire_le":"2099-05-04T09:08:07.123Z",)"
                         R"("domaine":".velmarin.test","chemin":"/api","securise":true},)"
@@ -433,32 +433,30 @@ void TestEntrepot::allerRetour()
     entrepot.reprise = Reprise{.typeCompte = u"famille"_s, .libelleEspace = u"Les « Martin »"_s,
                                .dernierMembreId = u"42"_s, .dernierMembrePrenom = std::nullopt,
                                .referenceVue = u"r-5.0.9"_s};
-    QCoro::waitFor(entrepot.enregistrer());
+    QVERIFY(entrepot.enregistrer());
 
     Entrepot relu(dossier.path());
     QVERIFY(!relu.charge());
-    QCoro::waitFor(relu.charger());
+    relu.charger();
     QVERIFY(relu.charge());
     QCOMPARE(relu.fichier(), entrepot.fichier());
     QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
     QCOMPARE(relu.reprise, entrepot.reprise);
 }
 
-// Saves started one after the other without waiting: the file holds the last snapshot.
+// Saves one after the other, a cookie's among them: the file holds the last snapshot.
 void TestEntrepot::derniereSauvegardeGagne()
 {
     QTemporaryDir dossier;
     Entrepot entrepot(dossier.path());
     entrepot.reprise.typeCompte = u"premier"_s;
-    QCoro::Task<> premiere = entrepot.enregistrer();
+    QVERIFY(entrepot.enregistrer());
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
     entrepot.reprise.typeCompte = u"dernier"_s;
-    QCoro::Task<> derniere = entrepot.enregistrer();
-    QCoro::waitFor(premiere);
-    QCoro::waitFor(derniere);
+    QVERIFY(entrepot.enregistrer());
 
     Entrepot relu(dossier.path());
-    QCoro::waitFor(relu.charger());
+    relu.charger();
     QCOMPARE(relu.reprise.typeCompte, std::optional(u"dernier"_s));
     QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
 }
@@ -495,7 +493,7 @@ void TestEntrepot::fichiersAbimes()
     QTemporaryDir dossier;
     Entrepot entrepot(dossier.path());
     ecrireFichier(entrepot.fichier(), contenu);
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     QVERIFY(entrepot.charge());
     QCOMPARE(decrire(entrepot.temoins()), QStringList());
     QCOMPARE(entrepot.reprise, Reprise());
@@ -522,7 +520,7 @@ void TestEntrepot::abimeApresRanger()
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
     entrepot.reprise.typeCompte = u"famille"_s;
     ecrireFichier(entrepot.fichier(), contenu);
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     QCOMPARE(entrepot.temoins().size(), garde ? 1 : 0);
     QCOMPARE(entrepot.reprise.typeCompte.has_value(), garde);
 }
@@ -532,9 +530,9 @@ void TestEntrepot::chargerUneSeuleFois()
     QTemporaryDir dossier;
     Entrepot entrepot(dossier.path());
     ecrireFichier(entrepot.fichier(), "{\"temoins\":[" + temoinJson("sid", "abc", "app.velmarin.test", "/", false) + "]}");
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     ecrireFichier(entrepot.fichier(), "{\"temoins\":[" + temoinJson("autre", "x", "app.velmarin.test", "/", false) + "]}");
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     QCOMPARE(entrepot.temoins().size(), 1);
     QCOMPARE(entrepot.temoins().first().nom, u"sid"_s);
 }
@@ -580,7 +578,7 @@ void TestEntrepot::enregistrerImpossible_data()
     QTest::newRow("écriture refusée en cours (limite de taille)") << u"limite"_s;
 }
 
-// Save failures are swallowed and the jar in memory is kept; no empty or partial file is left behind.
+// A failed save is reported, the jar in memory is kept, and no empty or partial file is left behind.
 void TestEntrepot::enregistrerImpossible()
 {
     QFETCH(QString, cause);
@@ -604,11 +602,12 @@ void TestEntrepot::enregistrerImpossible()
         QSKIP("File size limits are a Unix feature");
 #endif
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
-    QCoro::waitFor(entrepot.enregistrer());
+    const bool enregistre = entrepot.enregistrer();
 #ifdef Q_OS_UNIX
     ::setrlimit(RLIMIT_FSIZE, &limiteAvant);
     ::signal(SIGXFSZ, signalAvant);
 #endif
+    QVERIFY(!enregistre);
     QCOMPARE(entrepot.temoins().size(), 1);
     QCOMPARE(QFileInfo(entrepot.fichier()).isFile(), false);
     QCOMPARE(QDir(cause == u"dossier"_s ? repertoire : dossier.path()).entryList(QDir::Files | QDir::Hidden),
@@ -625,15 +624,15 @@ void TestEntrepot::retrecissementRefuse()
         ++demandes;
         return false;
     });
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
     entrepot.reprise.typeCompte = u"familial"_s;
-    QCoro::waitFor(entrepot.enregistrer());
+    QVERIFY(entrepot.enregistrer());
     entrepot.ranger(adresse, {"appareil=xyz; Max-Age=600"}, hote);
     QCOMPARE(demandes, 3);
 
     Entrepot relu(dossier.path());
-    QCoro::waitFor(relu.charger());
+    relu.charger();
     QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
     QCOMPARE(relu.temoins().size(), 2);
     QCOMPARE(relu.reprise.typeCompte, std::optional(u"familial"_s));
@@ -645,22 +644,37 @@ void TestEntrepot::vider()
 {
     QTemporaryDir dossier;
     Entrepot entrepot(dossier.path());
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
     entrepot.reprise.typeCompte = u"famille"_s;
     QVERIFY(QFile::exists(entrepot.fichier()));
 
-    QCoro::waitFor(entrepot.vider());
+    QVERIFY(entrepot.vider());
     QVERIFY(!QFile::exists(entrepot.fichier()));
     QVERIFY(entrepot.temoins().isEmpty());
     QCOMPARE(entrepot.reprise, Reprise());
     QVERIFY(entrepot.charge());
-    QCoro::waitFor(entrepot.vider()); // no file left: still fine
+    QVERIFY(entrepot.vider()); // no file left: still fine
 
-    QCoro::waitFor(entrepot.enregistrer());
+    QVERIFY(entrepot.enregistrer());
     QCOMPARE(lireFichier(entrepot.fichier()),
              QByteArray(R"({"temoins":[],"reprise":{"type_compte":null,"libelle_espace":null,)"
                         R"("dernier_membre_id":null,"dernier_membre_prenom":null,"reference_vue":null}})"));
+}
+
+// A session file that cannot be deleted (a folder in its place): the jar and the resume record are
+// emptied all the same, and the caller is told.
+void TestEntrepot::viderImpossible()
+{
+    QTemporaryDir dossier;
+    Entrepot entrepot(dossier.path());
+    QVERIFY(QDir().mkpath(QDir(entrepot.fichier()).filePath(u"dedans"_s)));
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    entrepot.reprise.typeCompte = u"famille"_s;
+    QVERIFY(!entrepot.vider());
+    QVERIFY(entrepot.temoins().isEmpty());
+    QCOMPARE(entrepot.reprise, Reprise());
+    QVERIFY(QFileInfo(entrepot.fichier()).isDir());
 }
 
 void TestEntrepot::candidats_data()

@@ -1,4 +1,4 @@
-#include "acces_serveur/entrepot.h"
+#include "acces_serveur/instants.h"
 
 #include <QtTest>
 

@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <QCoro/QCoroTask>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -59,7 +57,7 @@ QStringList attendu(int numero)
 QStringList charge(const QString &dossier)
 {
     Entrepot entrepot(dossier);
-    QCoro::waitFor(entrepot.charger());
+    entrepot.charger();
     return decrire(entrepot.temoins(), entrepot.reprise);
 }
 

@@ -250,7 +250,7 @@ void TestClientSiteDemo::dureeDuTemoinDEspace()
 
     // The program started again on this device finds the space still open through its session file.
     ClientVelmarin suivant(reglagesPour(site, demo.repertoire.path()));
-    QCoro::waitFor(suivant.entrepot().charger());
+    suivant.entrepot().charger();
     QCOMPARE(suivant.entrepot().temoins().size(), 1);
     const Issue longueur = attendre(suivant.typeCodeMembre("m-claire"));
     QVERIFY2(!longueur.erreur, qPrintable(longueur.message()));
