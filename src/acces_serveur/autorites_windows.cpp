@@ -1,5 +1,7 @@
 #include "acces_serveur/autorites_windows.h"
 
+#include "acces_serveur/politique_certificats.h"
+
 #include <algorithm>
 
 #ifdef Q_OS_WIN
@@ -89,10 +91,19 @@ bool chaineAttacheeAuxAutorites(const QList<QSslCertificate> &chaine, const QLis
     const CERT_SIMPLE_CHAIN *simple = resultat->rgpChain[0];
     if (simple->cElement < 1)
         return false;
-    const CERT_CONTEXT *racine = simple->rgpElement[simple->cElement - 1]->pCertContext;
-    const QByteArray derRacine(reinterpret_cast<const char *>(racine->pbCertEncoded), int(racine->cbCertEncoded));
-    return std::any_of(autorites.cbegin(), autorites.cend(),
-                       [&derRacine](const QSslCertificate &autorite) { return autorite.toDer() == derRacine; });
+    QList<QSslCertificate> construite;
+    for (DWORD i = 0; i < simple->cElement; ++i) {
+        const CERT_CONTEXT *element = simple->rgpElement[i]->pCertContext;
+        construite.append(QSslCertificate(
+            QByteArray(reinterpret_cast<const char *>(element->pbCertEncoded), int(element->cbCertEncoded)), QSsl::Der));
+    }
+    const QByteArray derRacine = construite.last().toDer();
+    if (!std::any_of(autorites.cbegin(), autorites.cend(),
+                     [&derRacine](const QSslCertificate &autorite) { return autorite.toDer() == derRacine; }))
+        return false;
+    // The client's floor, on the chain Windows built, its anchor included: refused here, the
+    // handshake fails and nothing is sent.
+    return faiblesseDeLaChaine(construite, {}) == Faiblesse::aucune;
 }
 
 #else

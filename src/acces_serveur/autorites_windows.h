@@ -16,8 +16,8 @@
 bool seulementUneAutoriteInconnue(const QList<QSslError> &erreurs);
 
 // Whether Windows builds the server's chain up to one of the authorities, for server
-// authentication, with no error but the root being unknown to the system. Nothing is fetched from
-// the network and revocation is not checked; key sizes and digests are left to the client's policy
-// (politique_certificats.h), which judges every connection. The first certificate
+// authentication, with no error but the root being unknown to the system, and whether that chain
+// meets the client's floor for keys and digests (politique_certificats.h). Nothing is fetched from
+// the network and revocation is not checked. The first certificate
 // of chaine is the server's; the others are the intermediates it sent. Always false off Windows.
 bool chaineAttacheeAuxAutorites(const QList<QSslCertificate> &chaine, const QList<QSslCertificate> &autorites);

@@ -40,9 +40,13 @@ Faiblesse faiblesseDeLaChaine(const QList<QSslCertificate> &chaine, const QList<
 
 // Applies the policy to one reply. At `encrypted` (the TLS session set up, nothing sent yet) a
 // weak chain aborts the reply at once, before its request leaves: the request goes out from Qt's
-// network thread as soon as the slot returns. refusee(), once the reply has finished, says whether
-// that happened, or judges the chain the reply finally reports, for a reply that rode a connection
-// set up for another one and saw no `encrypted` of its own.
+// network thread as soon as the slot returns. But Qt says `encrypted` only to a reply waiting for
+// that connection when its handshake ends: a connection Qt opened ahead, with no request waiting
+// then, later carries one without it (a connection kept open after a first exchange was judged
+// with that exchange). refusee(), once the reply has finished, also judges the chain the reply
+// reports then, so such an answer is refused too, though its request went out. Where the check
+// is part of the handshake (the extra authorities on Windows, autorites_windows.h), nothing is
+// sent at all.
 class GardeCertificats
 {
 public:

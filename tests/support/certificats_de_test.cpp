@@ -82,7 +82,84 @@ IdentiteServeur faireServeur(const QString &repertoire, const QString &nom, cons
     return identite;
 }
 
+QSslCertificate lireCertificat(const QString &chemin)
+{
+    QSslCertificate certificat(lire(chemin), QSsl::Pem);
+    if (certificat.isNull())
+        echouer(chemin + QStringLiteral(" : certificat illisible"));
+    return certificat;
+}
+
+// The key of a server certificate made on demand; null for a kind QSslKey does not take (Ed25519).
+QSslKey lireCle(const QString &chemin)
+{
+    const QByteArray pem = lire(chemin);
+    for (const QSsl::KeyAlgorithm algorithme : {QSsl::Ec, QSsl::Rsa, QSsl::Dsa}) {
+        QSslKey cle(pem, algorithme, QSsl::Pem);
+        if (!cle.isNull())
+            return cle;
+    }
+    return {};
+}
+
 } // namespace
+
+QList<QSslCertificate> ChaineDeTest::envoyee() const
+{
+    QList<QSslCertificate> chaine{serveur.certificat};
+    for (qsizetype i = intermediaires.size() - 1; i >= 0; --i)
+        chaine.append(intermediaires.at(i));
+    return chaine;
+}
+
+void CertificatsDeTest::openssl(const QStringList &arguments) const
+{
+    ::openssl(m_repertoire, arguments);
+}
+
+ChaineDeTest CertificatsDeTest::chaine(const QString &nom, const MailleDeTest &racine,
+                                       const QList<MailleDeTest> &intermediaires, const MailleDeTest &feuille) const
+{
+    ecrire(m_repertoire + QStringLiteral("/autorite.ext"),
+           "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n");
+    const QString prefixe = nom + u'-';
+    const auto chemin = [this](const QString &fichier) { return m_repertoire + u'/' + fichier; };
+    ChaineDeTest resultat;
+
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey")} + racine.cle
+            + QStringList{QStringLiteral("-nodes"), QStringLiteral("-keyout"), prefixe + QStringLiteral("racine.key"),
+                          QStringLiteral("-out"), prefixe + QStringLiteral("racine.pem"), QStringLiteral("-days"),
+                          QStringLiteral("3"), QStringLiteral("-subj"), QStringLiteral("/CN=Racine ") + nom,
+                          QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                          QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}
+            + racine.signature);
+    resultat.racine = lireCertificat(chemin(prefixe + QStringLiteral("racine.pem")));
+
+    // Each certificate below is a request signed by the one above.
+    QString parent = prefixe + QStringLiteral("racine");
+    const auto signer = [&](const QString &fichier, const MailleDeTest &maille, const QString &sujet,
+                            const QString &extensions) {
+        openssl(QStringList{QStringLiteral("req"), QStringLiteral("-newkey")} + maille.cle
+                + QStringList{QStringLiteral("-nodes"), QStringLiteral("-keyout"), fichier + QStringLiteral(".key"),
+                              QStringLiteral("-out"), fichier + QStringLiteral(".csr"), QStringLiteral("-subj"), sujet});
+        openssl(QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), fichier + QStringLiteral(".csr"),
+                            QStringLiteral("-CA"), parent + QStringLiteral(".pem"), QStringLiteral("-CAkey"),
+                            parent + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
+                            QStringLiteral("3"), QStringLiteral("-extfile"), extensions, QStringLiteral("-out"),
+                            fichier + QStringLiteral(".pem")}
+                + maille.signature);
+        parent = fichier;
+        return lireCertificat(chemin(fichier + QStringLiteral(".pem")));
+    };
+    for (qsizetype i = 0; i < intermediaires.size(); ++i)
+        resultat.intermediaires.append(signer(prefixe + QStringLiteral("intermediaire%1").arg(i), intermediaires.at(i),
+                                              QStringLiteral("/CN=Intermediaire %1 %2").arg(i).arg(nom),
+                                              QStringLiteral("autorite.ext")));
+    resultat.serveur.certificat =
+        signer(prefixe + QStringLiteral("serveur"), feuille, QStringLiteral("/CN=localhost"), QStringLiteral("serveur.ext"));
+    resultat.serveur.cle = lireCle(chemin(prefixe + QStringLiteral("serveur.key")));
+    return resultat;
+}
 
 const CertificatsDeTest &CertificatsDeTest::instance()
 {

@@ -177,13 +177,20 @@ ReponseScriptee Route::suivante()
 // ---- SiteDeTest
 
 SiteDeTest::SiteDeTest(const QString &hote, Certificat certificat)
+    : SiteDeTest(hote,
+                 certificat == Certificat::reconnu ? CertificatsDeTest::instance().serveur()
+                                                   : CertificatsDeTest::instance().serveurInconnu(),
+                 {})
+{
+}
+
+SiteDeTest::SiteDeTest(const QString &hote, const IdentiteServeur &identite, const QList<QSslCertificate> &intermediaires,
+                       QSsl::SslProtocol protocole)
     : m_hote(hote), m_serveur(std::make_unique<QSslServer>())
 {
-    const auto &certificats = CertificatsDeTest::instance();
-    const IdentiteServeur &identite =
-        certificat == Certificat::reconnu ? certificats.serveur() : certificats.serveurInconnu();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(identite.certificat);
+    configuration.setProtocol(protocole);
+    configuration.setLocalCertificateChain(QList<QSslCertificate>{identite.certificat} + intermediaires);
     configuration.setPrivateKey(identite.cle);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_serveur->setSslConfiguration(configuration);

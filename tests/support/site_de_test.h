@@ -102,6 +102,10 @@ public:
     // ("127.0.0.1" or "localhost", both in the certificate).
     explicit SiteDeTest(const QString &hote = QStringLiteral("127.0.0.1"),
                         Certificat certificat = Certificat::reconnu);
+    // Serves this identity, its intermediates sent after its own certificate (the issuer's first),
+    // with these TLS versions.
+    SiteDeTest(const QString &hote, const IdentiteServeur &identite, const QList<QSslCertificate> &intermediaires,
+               QSsl::SslProtocol protocole = QSsl::SecureProtocols);
     ~SiteDeTest() override;
 
     bool enEcoute() const;
