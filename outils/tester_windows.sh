@@ -116,7 +116,57 @@ arreter_site() {
   fi
   pid_site=
 }
-trap arreter_site EXIT
+# Sites whose certificates are weak, beside the demo site: openssl s_server, natively, lowered to
+# security level 0 so that it serves them, under an authority of their own. A 1024-bit RSA key, a
+# SHA-1 signature, and a sound P-256 certificate from the same authority as the control. Schannel
+# under Wine takes all three; the journey expects the first two refused by the client.
+faibles=$resultats/certificats-faibles
+pids_faibles=()
+variables_faibles=()
+arreter_sites_faibles() {
+  local pid
+  for pid in "${pids_faibles[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pids_faibles=()
+}
+servir_sites_faibles() {
+  mkdir -p "$faibles/www/api"
+  printf '{"reference":"certificat"}\n' >"$faibles/www/api/version"
+  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n' >"$faibles/serveur.ext"
+  certificat() { # certificat NOM EMPREINTE CLE... (as openssl req -newkey takes it)
+    local nom=$1 empreinte=$2
+    shift 2
+    openssl req -newkey "$@" -nodes -keyout "$nom.key" -out "$nom.csr" -subj /CN=localhost &&
+      openssl x509 -req -in "$nom.csr" -CA autorite.pem -CAkey autorite.key -CAcreateserial -days 3 \
+        -extfile serveur.ext "-$empreinte" -out "$nom.pem"
+  }
+  (
+    cd "$faibles" &&
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout autorite.key -out autorite.pem -days 3 \
+        -subj "/CN=Autorite des certificats faibles" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign &&
+      certificat rsa1024 sha256 rsa:1024 &&
+      certificat sha1 sha1 ec -pkeyopt ec_paramgen_curve:P-256 &&
+      certificat sain sha256 ec -pkeyopt ec_paramgen_curve:P-256
+  ) >"$faibles/openssl.log" 2>&1 || return 1
+  local nom port
+  for nom in rsa1024 sha1 sain; do
+    (cd "$faibles/www" && exec openssl s_server -accept 127.0.0.1:0 -cert "../$nom.pem" -key "../$nom.key" \
+      -WWW -cipher 'DEFAULT:@SECLEVEL=0') >"$faibles/$nom.log" 2>&1 &
+    pids_faibles+=($!)
+    for _ in $(seq 100); do
+      grep -q '^ACCEPT' "$faibles/$nom.log" && break
+      sleep 0.1
+    done
+    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1://p' "$faibles/$nom.log")
+    [ -n "$port" ] || return 1
+    variables_faibles+=("VELMARIN_TEST_SITE_${nom^^}=https://127.0.0.1:$port")
+  done
+  variables_faibles+=("VELMARIN_TEST_AUTORITE=$(windows "$faibles/autorite.pem")")
+}
+trap 'arreter_site; arreter_sites_faibles' EXIT
 parcours=$(find "$build/tests" -name 'test_parcours_windows.exe' | head -1)
 if [ ! -x "$site" ]; then
   echo "  test_parcours_windows : le site de démonstration n'est pas construit ($site) : ./tester le construit."
@@ -140,7 +190,15 @@ else
     binaires_en_echec+=(site-demo)
   else
     rm -rf "$appdata_unix/VELMARIN"
-    lance test_parcours_windows "$parcours" windows VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$(windows "$autorite")"
+    if ! servir_sites_faibles; then
+      tail -5 "$faibles"/*.log | sed 's/^/    /'
+      echo "  Sites aux certificats faibles : openssl n'a pas pu les servir."
+      echoues=$((echoues + 1))
+      binaires_en_echec+=(sites-faibles)
+    fi
+    lance test_parcours_windows "$parcours" windows VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$(windows "$autorite")" \
+      "${variables_faibles[@]}"
+    arreter_sites_faibles
     if [ -d "$appdata_unix/VELMARIN" ]; then
       echo "  Dossier de données : %APPDATA%\\VELMARIN, soit ${appdata_unix#"$WINEPREFIX"/}/VELMARIN dans le préfixe Wine"
     else

@@ -27,6 +27,8 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,19 @@ const QString codeEspace = QStringLiteral("48151623");
 const QString codeClaire = QStringLiteral("2580");
 const QString codeCarteClaire = QStringLiteral("4821");
 const QString numeroCarteClaire = QStringLiteral("9999 0417 2586 3301");
+
+// The version check of a client of its own that trusts `autorites` beside the system's roots:
+// the site's answer, or the message of its failure.
+std::pair<QJsonObject, std::optional<QString>> verifierVersion(const QString &site, const QList<QSslCertificate> &autorites)
+{
+    QTemporaryDir dossier;
+    ClientVelmarin client(ReglagesClient{.base = site, .autorites = autorites, .repertoire = dossier.path(), .delais = {}});
+    try {
+        return {QCoro::waitFor(client.version()), std::nullopt};
+    } catch (const ErreurApi &erreur) {
+        return {{}, erreur.message()};
+    }
+}
 
 } // namespace
 
@@ -46,6 +61,8 @@ private slots:
     void parcoursJusquAuNumeroDeCarte();
     void autoritesDuSite_data();
     void autoritesDuSite();
+    void certificatsFaibles_data();
+    void certificatsFaibles();
 
 private:
     template <typename T = QWidget> T *enfant(const QString &nom) const { return m_fenetre->findChild<T *>(nom); }
@@ -191,19 +208,41 @@ void TestParcoursWindows::autoritesDuSite()
                                     QSslCertificate::PatternSyntax::FixedString)
         : QList<QSslCertificate>{systeme.first()};
     QVERIFY(!autorites.isEmpty());
-    QTemporaryDir dossier;
-    ClientVelmarin client(ReglagesClient{.base = qEnvironmentVariable("VELMARIN_SITE"), .autorites = autorites,
-                                         .repertoire = dossier.path(), .delais = {}});
-    std::optional<QString> echec;
-    QJsonObject reponse;
-    try {
-        reponse = QCoro::waitFor(client.version());
-    } catch (const ErreurApi &erreur) {
-        echec = erreur.message();
-    }
+    const auto [reponse, echec] = verifierVersion(qEnvironmentVariable("VELMARIN_SITE"), autorites);
     if (celleDuSite) {
         QVERIFY2(!echec, qPrintable(echec.value_or(QString())));
         QVERIFY(!reponse.isEmpty());
+    } else {
+        QCOMPARE(echec.value_or(QString()), messages::tls());
+    }
+}
+
+void TestParcoursWindows::certificatsFaibles_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<bool>("accepte");
+    QTest::newRow("1024-bit RSA server key: refused") << QByteArray("VELMARIN_TEST_SITE_RSA1024") << false;
+    QTest::newRow("server certificate signed with SHA-1: refused") << QByteArray("VELMARIN_TEST_SITE_SHA1") << false;
+    QTest::newRow("a sound certificate from the same authority: accepted") << QByteArray("VELMARIN_TEST_SITE_SAIN") << true;
+}
+
+// Sites served beside Wine by openssl s_server, under an extra authority of their own: Schannel
+// takes their weak certificates, the client's floor refuses them (outils/tester_windows.sh).
+void TestParcoursWindows::certificatsFaibles()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(bool, accepte);
+    const QString site = qEnvironmentVariable(variable.constData());
+    const QString autorite = qEnvironmentVariable("VELMARIN_TEST_AUTORITE");
+    if (site.isEmpty() || autorite.isEmpty())
+        QSKIP("outils/tester_windows.sh sert ces sites et nomme leur autorité (VELMARIN_TEST_AUTORITE)");
+    const QList<QSslCertificate> autorites =
+        QSslCertificate::fromPath(autorite, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    QVERIFY(!autorites.isEmpty());
+    const auto [reponse, echec] = verifierVersion(site, autorites);
+    if (accepte) {
+        QVERIFY2(!echec, qPrintable(echec.value_or(QString())));
+        QCOMPARE(reponse.value("reference").toString(), QStringLiteral("certificat"));
     } else {
         QCOMPARE(echec.value_or(QString()), messages::tls());
     }
