@@ -133,9 +133,9 @@ std::optional<EntierLu> lireEntier(QStringView brut)
     const auto [fin, erreur] = std::from_chars(octets.cbegin(), octets.cend(), valeur);
     if (fin != octets.cend())
         return std::nullopt;
+    using Limites = std::numeric_limits<std::int64_t>;
     if (erreur == std::errc::result_out_of_range)
-        return EntierLu{negatif ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max(),
-                        true};
+        return EntierLu{negatif ? Limites::min() : Limites::max(), true};
     if (erreur != std::errc{})
         return std::nullopt;
     return EntierLu{valeur, false};

@@ -30,33 +30,24 @@ QList<TypeDeCompte> lireTypes(const QJsonObject &reponse)
     return liste;
 }
 
-template<typename T>
-const T &ouDefaut(const std::optional<T> &valeur, const T &defaut)
-{
-    return valeur ? *valeur : defaut;
-}
-
 } // namespace
 
 EtatOuverture EtatOuverture::copier(const Changements &c) const
 {
     EtatOuverture copie = *this;
-    copie.etape = ouDefaut(c.etape, etape);
-    copie.chargement = ouDefaut(c.chargement, chargement);
+    copie.etape = c.etape.appliquer(etape);
+    copie.chargement = c.chargement.appliquer(chargement);
     copie.message = c.message.appliquer(message);
     copie.erreur = c.erreur.appliquer(erreur);
-    copie.types = ouDefaut(c.types, types);
+    copie.types = c.types.appliquer(types);
     copie.espace = c.espace.appliquer(espace);
-    copie.membres = ouDefaut(c.membres, membres);
+    copie.membres = c.membres.appliquer(membres);
     copie.membreChoisi = c.membreChoisi.appliquer(membreChoisi);
-    if (c.codeTypeMembre)
-        copie.codeTypeMembre = c.codeTypeMembre;
+    copie.codeTypeMembre = c.codeTypeMembre.appliquer(codeTypeMembre);
     copie.longueurCodePersonnel = c.longueurCodePersonnel.appliquer(longueurCodePersonnel);
     copie.failleSecurite = c.failleSecurite.appliquer(failleSecurite);
-    if (c.miseAJour)
-        copie.miseAJour = c.miseAJour;
-    if (c.referenceServie)
-        copie.referenceServie = c.referenceServie;
+    copie.miseAJour = c.miseAJour.appliquer(miseAJour);
+    copie.referenceServie = c.referenceServie.appliquer(referenceServie);
     return copie;
 }
 
@@ -94,8 +85,9 @@ void Ouverture::modifier(EtatOuverture::Changements changements)
     // A forced update blocks from whatever step the user had reached: an answer that lands after it
     // (the types, the space, the member's connection) must not carry the window past it. Only a new
     // start leaves the block.
-    if (m_etat.etape == EtapeOuverture::bloque && changements.etape != EtapeOuverture::verifierVersion)
-        changements.etape.reset();
+    if (m_etat.etape == EtapeOuverture::bloque
+        && changements.etape.appliquer(m_etat.etape) != EtapeOuverture::verifierVersion)
+        changements.etape = {};
     m_etat = m_etat.copier(changements);
 }
 
@@ -108,8 +100,7 @@ QCoro::Task<> Ouverture::demarrer()
 {
     QPointer<Ouverture> garde(this);
     m_typesDejaDemandes = false;
-    modifier({.etape = EtapeOuverture::verifierVersion, .chargement = true, .message = std::nullopt,
-              .erreur = std::nullopt});
+    modifier({.etape = EtapeOuverture::verifierVersion, .chargement = true, .message = effacer, .erreur = effacer});
     notifier();
 
     m_client.entrepot().charger();
@@ -135,12 +126,13 @@ QCoro::Task<> Ouverture::demarrer()
         m_client.entrepot().enregistrer();
         if (decision.verdict == VerdictMiseAJour::imposer) {
             modifier({.etape = EtapeOuverture::bloque, .chargement = false,
-                      .failleSecurite = decision.faillePermettrait ? decision.faillePermettrait : decision.motif,
-                      .miseAJour = decision, .referenceServie = reference});
+                      .failleSecurite = ouEffacer(decision.faillePermettrait ? decision.faillePermettrait
+                                                                             : decision.motif),
+                      .miseAJour = decision, .referenceServie = siPresent(reference)});
             notifier();
             co_return;
         }
-        modifier({.miseAJour = decision, .referenceServie = reference});
+        modifier({.miseAJour = decision, .referenceServie = siPresent(reference)});
     } else if (m_etat.etape == EtapeOuverture::verifierVersion) {
         // Shown with the space code once the types arrive. A user who has gone on never sees it:
         // stored, it would surface on whatever screen notifies next.
@@ -162,7 +154,7 @@ QCoro::Task<> Ouverture::chargerTypes()
     QPointer<Ouverture> garde(this);
     m_typesDejaDemandes = true;
     m_typesEnCours = true;
-    modifier({.chargement = true, .erreur = std::nullopt});
+    modifier({.chargement = true, .erreur = effacer});
     notifier();
 
     std::optional<QList<TypeDeCompte>> types;
@@ -203,7 +195,7 @@ QCoro::Task<> Ouverture::continuerSansVerifier()
 QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouvenir, QString typeCompte)
 {
     QPointer<Ouverture> garde(this);
-    modifier({.chargement = true, .message = std::nullopt, .erreur = std::nullopt});
+    modifier({.chargement = true, .message = effacer, .erreur = effacer});
     notifier();
 
     std::optional<OuvertureEspace> ouverture;
@@ -237,7 +229,7 @@ QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouveni
     } else {
         modifier({.etape = EtapeOuverture::choixMembre, .chargement = false,
                   .message = ouverture->appareilMemorise ? Effacable<QString>(appareilReconnu)
-                                                         : Effacable<QString>(std::nullopt),
+                                                         : Effacable<QString>(effacer),
                   .espace = ouverture->espace, .membres = ouverture->membres});
     }
     notifier();
@@ -246,8 +238,8 @@ QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouveni
 QCoro::Task<> Ouverture::choisirMembre(Membre membre)
 {
     QPointer<Ouverture> garde(this);
-    modifier({.etape = EtapeOuverture::codePersonnel, .chargement = false, .message = std::nullopt,
-              .erreur = std::nullopt, .membreChoisi = membre, .longueurCodePersonnel = std::nullopt});
+    modifier({.etape = EtapeOuverture::codePersonnel, .chargement = false, .message = effacer, .erreur = effacer,
+              .membreChoisi = membre, .longueurCodePersonnel = effacer});
     notifier();
 
     QJsonObject reponse;
@@ -267,7 +259,7 @@ QCoro::Task<> Ouverture::choisirMembre(Membre membre)
     const std::optional<std::int64_t> lue =
         (longueur.isUndefined() || longueur.isNull()) ? std::nullopt : std::optional(json::entier(longueur));
     const std::optional<QString> genre = json::texte(reponse.value(QStringLiteral("code_type")));
-    modifier({.codeTypeMembre = genre ? *genre : membre.codeType, .longueurCodePersonnel = lue});
+    modifier({.codeTypeMembre = genre ? *genre : membre.codeType, .longueurCodePersonnel = ouEffacer(lue)});
     notifier();
 }
 
@@ -277,7 +269,7 @@ QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
         co_return;
     QPointer<Ouverture> garde(this);
     const Membre membre = *m_etat.membreChoisi;
-    modifier({.chargement = true, .erreur = std::nullopt});
+    modifier({.chargement = true, .erreur = effacer});
     notifier();
 
     std::optional<QString> echec;
@@ -296,7 +288,7 @@ QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
         reprise.dernierMembreId = membre.id;
         reprise.dernierMembrePrenom = membre.prenom;
         m_client.entrepot().enregistrer();
-        modifier({.etape = EtapeOuverture::ouvert, .chargement = false, .message = std::nullopt});
+        modifier({.etape = EtapeOuverture::ouvert, .chargement = false, .message = effacer});
     }
     notifier();
 }
@@ -305,12 +297,12 @@ void Ouverture::revenir()
 {
     switch (m_etat.etape) {
     case EtapeOuverture::codePersonnel:
-        modifier({.etape = EtapeOuverture::choixMembre, .message = std::nullopt, .erreur = std::nullopt,
-                  .membreChoisi = std::nullopt});
+        modifier({.etape = EtapeOuverture::choixMembre, .message = effacer, .erreur = effacer,
+                  .membreChoisi = effacer});
         break;
     case EtapeOuverture::choixMembre:
-        modifier({.etape = EtapeOuverture::codeEspace, .message = std::nullopt, .erreur = std::nullopt,
-                  .espace = std::nullopt, .membres = QList<Membre>{}});
+        modifier({.etape = EtapeOuverture::codeEspace, .message = effacer, .erreur = effacer, .espace = effacer,
+                  .membres = QList<Membre>{}});
         break;
     default:
         return;
@@ -321,7 +313,7 @@ void Ouverture::revenir()
 QCoro::Task<std::optional<QString>> Ouverture::seDeconnecter()
 {
     QPointer<Ouverture> garde(this);
-    modifier({.chargement = true, .erreur = std::nullopt});
+    modifier({.chargement = true, .erreur = effacer});
     notifier();
 
     std::optional<QString> avis;
@@ -339,8 +331,9 @@ QCoro::Task<std::optional<QString>> Ouverture::seDeconnecter()
     const EtatOuverture avant = m_etat;
     m_etat = EtatOuverture::deconnecte();
     if (avant.etape == EtapeOuverture::bloque)
-        m_etat = m_etat.copier({.etape = EtapeOuverture::bloque, .failleSecurite = avant.failleSecurite,
-                                .miseAJour = avant.miseAJour, .referenceServie = avant.referenceServie});
+        m_etat = m_etat.copier({.etape = EtapeOuverture::bloque, .failleSecurite = ouEffacer(avant.failleSecurite),
+                                .miseAJour = siPresent(avant.miseAJour),
+                                .referenceServie = siPresent(avant.referenceServie)});
     notifier();
     co_return avis;
 }

@@ -10,46 +10,85 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
-#include <variant>
+#include <type_traits>
+#include <utility>
 
 class ClientVelmarin;
 
 enum class EtapeOuverture { verifierVersion, codeEspace, choixMembre, codePersonnel, ouvert, bloque };
 
-// An argument of copier() for a field that can be cleared: not given (keeps the field),
-// std::nullopt (clears it) or a value (replaces it).
+// Arguments of EtatOuverture::copier(), one per field, with one spelling each: an argument left out
+// keeps its field, a value replaces it, and `effacer` clears it, which only the fields that may be
+// cleared accept. std::nullopt would say neither and does not compile; a result that may be absent
+// says what its absence means: siPresent(v) keeps the field then, ouEffacer(v) clears it.
+struct Effacer
+{
+    explicit constexpr Effacer() = default;
+};
+inline constexpr Effacer effacer{};
+
 template<typename T>
-class Effacable
+struct SiPresent
+{
+    std::optional<T> valeur;
+};
+template<typename T>
+struct OuEffacer
+{
+    std::optional<T> valeur;
+};
+template<typename T>
+SiPresent<T> siPresent(std::optional<T> valeur)
+{
+    return {std::move(valeur)};
+}
+template<typename T>
+OuEffacer<T> ouEffacer(std::optional<T> valeur)
+{
+    return {std::move(valeur)};
+}
+
+template<typename T, bool peutEffacer>
+class Changement
 {
 public:
-    Effacable() = default;
-    Effacable(std::nullopt_t) : m_etat(Efface{}) {}
-    Effacable(T valeur) : m_etat(std::move(valeur)) {}
-    template<typename U>
-        requires std::is_convertible_v<U, T> && (!std::is_same_v<std::decay_t<U>, T>)
-    Effacable(U &&valeur) : m_etat(T(std::forward<U>(valeur))) {}
-    Effacable(std::optional<T> valeur)
+    Changement() = default;
+    Changement(std::nullopt_t) = delete;
+    Changement(Effacer)
+        requires peutEffacer
+        : m_efface(true)
     {
-        if (valeur)
-            m_etat = std::move(*valeur);
-        else
-            m_etat = Efface{};
+    }
+    template<typename U>
+        requires std::is_convertible_v<U, T>
+    Changement(U &&valeur) : m_valeur(T(std::forward<U>(valeur)))
+    {
+    }
+    Changement(SiPresent<T> valeur) : m_valeur(std::move(valeur.valeur)) {}
+    Changement(OuEffacer<T> valeur)
+        requires peutEffacer
+        : m_valeur(std::move(valeur.valeur)), m_efface(!m_valeur)
+    {
     }
 
+    T appliquer(const T &actuel) const { return m_valeur ? *m_valeur : actuel; }
     std::optional<T> appliquer(const std::optional<T> &actuel) const
     {
-        if (std::holds_alternative<NonDonne>(m_etat))
-            return actuel;
-        if (std::holds_alternative<Efface>(m_etat))
-            return std::nullopt;
-        return std::get<T>(m_etat);
+        if (m_valeur)
+            return m_valeur;
+        return m_efface ? std::nullopt : actuel;
     }
 
 private:
-    struct NonDonne {};
-    struct Efface {};
-    std::variant<NonDonne, Efface, T> m_etat;
+    std::optional<T> m_valeur;
+    bool m_efface = false;
 };
+
+// A field that copier() only keeps or replaces, and one that it may also clear.
+template<typename T>
+using Remplacable = Changement<T, false>;
+template<typename T>
+using Effacable = Changement<T, true>;
 
 struct EtatOuverture
 {
@@ -67,23 +106,22 @@ struct EtatOuverture
     std::optional<DecisionMiseAJour> miseAJour;
     std::optional<QString> referenceServie;
 
-    // Arguments in field order (designated initializers must follow it). Clearable fields take
-    // Effacable; for the others, absent and std::nullopt both keep the field.
+    // Arguments in field order (designated initializers must follow it).
     struct Changements
     {
-        std::optional<EtapeOuverture> etape{};
-        std::optional<bool> chargement{};
+        Remplacable<EtapeOuverture> etape{};
+        Remplacable<bool> chargement{};
         Effacable<QString> message{};
         Effacable<QString> erreur{};
-        std::optional<QList<TypeDeCompte>> types{};
+        Remplacable<QList<TypeDeCompte>> types{};
         Effacable<Espace> espace{};
-        std::optional<QList<Membre>> membres{};
+        Remplacable<QList<Membre>> membres{};
         Effacable<Membre> membreChoisi{};
-        std::optional<QString> codeTypeMembre{};
+        Remplacable<QString> codeTypeMembre{};
         Effacable<std::int64_t> longueurCodePersonnel{};
         Effacable<QString> failleSecurite{};
-        std::optional<DecisionMiseAJour> miseAJour{};
-        std::optional<QString> referenceServie{};
+        Remplacable<DecisionMiseAJour> miseAJour{};
+        Remplacable<QString> referenceServie{};
     };
 
     EtatOuverture copier(const Changements &changements) const;

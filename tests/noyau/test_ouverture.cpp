@@ -265,7 +265,7 @@ void TestOuverture::etatsEtCopie()
     }
     QCOMPARE(libelles, QStringList({"Famille", "Individuel", "Université", "Association", "École"}));
 
-    // Clearable fields: nullopt clears, absence keeps. The others keep on both.
+    // An argument left out keeps its field; effacer clears one that may be cleared.
     const EtatOuverture plein = EtatOuverture::initial().copier(
         {.etape = EtapeOuverture::codePersonnel, .chargement = true, .message = QStringLiteral("m"),
          .erreur = QStringLiteral("e"), .types = typesDeCompteParDefaut(), .espace = Espace{.libelle = "L"},
@@ -276,11 +276,9 @@ void TestOuverture::etatsEtCopie()
     const EtatOuverture garde = plein.copier({});
     QCOMPARE(garde.message, Optionnel("m"));
     QCOMPARE(garde.longueurCodePersonnel, std::optional<std::int64_t>(6));
-    const EtatOuverture vide = plein.copier(
-        {.etape = std::nullopt, .chargement = std::nullopt, .message = std::nullopt, .erreur = std::nullopt,
-         .types = std::nullopt, .espace = std::nullopt, .membres = std::nullopt, .membreChoisi = std::nullopt,
-         .codeTypeMembre = std::nullopt, .longueurCodePersonnel = std::nullopt, .failleSecurite = std::nullopt,
-         .miseAJour = std::nullopt, .referenceServie = std::nullopt});
+    const EtatOuverture vide = plein.copier({.message = effacer, .erreur = effacer, .espace = effacer,
+                                             .membreChoisi = effacer, .longueurCodePersonnel = effacer,
+                                             .failleSecurite = effacer});
     QVERIFY(!vide.message && !vide.erreur && !vide.espace && !vide.membreChoisi);
     QVERIFY(!vide.longueurCodePersonnel && !vide.failleSecurite);
     QCOMPARE(vide.etape, EtapeOuverture::codePersonnel);
@@ -290,7 +288,33 @@ void TestOuverture::etatsEtCopie()
     QCOMPARE(vide.codeTypeMembre, Optionnel("chiffres"));
     QVERIFY(vide.miseAJour);
     QCOMPARE(vide.referenceServie, Optionnel("r"));
+
+    // A result that may be absent says what its absence means.
+    const EtatOuverture absents = plein.copier(
+        {.message = ouEffacer(Optionnel()), .membreChoisi = ouEffacer(std::optional<Membre>()),
+         .longueurCodePersonnel = ouEffacer(Longueur()), .miseAJour = siPresent(std::optional<DecisionMiseAJour>()),
+         .referenceServie = siPresent(Optionnel())});
+    QVERIFY(!absents.message && !absents.membreChoisi && !absents.longueurCodePersonnel);
+    QVERIFY(absents.miseAJour);
+    QCOMPARE(absents.referenceServie, Optionnel("r"));
+    const EtatOuverture presents = plein.copier({.message = ouEffacer(Optionnel("m2")),
+                                                 .longueurCodePersonnel = ouEffacer(Longueur(4)),
+                                                 .referenceServie = siPresent(Optionnel("r2"))});
+    QCOMPARE(presents.message, Optionnel("m2"));
+    QCOMPARE(presents.longueurCodePersonnel, Longueur(4));
+    QCOMPARE(presents.referenceServie, Optionnel("r2"));
 }
+
+// One spelling each: only effacer clears, and only a field that may be cleared takes it; std::nullopt,
+// or an optional as it is, would leave the reader guessing, so neither compiles.
+static_assert(std::is_convertible_v<Effacer, Effacable<QString>>);
+static_assert(!std::is_convertible_v<Effacer, Remplacable<QString>>);
+static_assert(!std::is_convertible_v<std::nullopt_t, Effacable<QString>>);
+static_assert(!std::is_convertible_v<std::nullopt_t, Remplacable<QString>>);
+static_assert(!std::is_convertible_v<Optionnel, Effacable<QString>>);
+static_assert(!std::is_convertible_v<Optionnel, Remplacable<QString>>);
+static_assert(!std::is_convertible_v<std::optional<bool>, Remplacable<bool>>);
+static_assert(!std::is_convertible_v<OuEffacer<QString>, Remplacable<QString>>);
 
 void TestOuverture::demarrage_data()
 {
