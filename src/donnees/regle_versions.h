@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <optional>
 
-// The version of this client, compared with the site's policy and shown to the user.
-inline const QString versionInstallee = QStringLiteral("5.0.8");
+// The version of this client, compared with the site's policy and shown to the user: the build's own
+// (project() in the top CMakeLists.txt), so the packages and the program never disagree.
+#ifndef VELMARIN_VERSION
+#error "VELMARIN_VERSION is defined by the build"
+#endif
+inline const QString versionInstallee = QStringLiteral(VELMARIN_VERSION);
 
 enum class VerdictMiseAJour {
     rien,     // the client runs normally
