@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -208,11 +209,19 @@ Disposition *sansMarges(Disposition *disposition, int espacement = 0)
     return disposition;
 }
 
-// The panel of the shown number: a 2-pixel gold border.
+// The panel of the shown number: a 2-pixel gold border. It is what takes the focus when the number
+// appears, and its name is the announcement: a screen reader says that the number is shown, never
+// the number itself, which anyone in the room would hear. The number is one Tab further.
 class CadreNumero : public QWidget
 {
 public:
-    CadreNumero() { setObjectName(QStringLiteral("cadreNumero")); }
+    CadreNumero()
+    {
+        setObjectName(QStringLiteral("cadreNumero"));
+        donnerRoleAccessible<CadreNumero, QAccessible::Section>();
+        setAccessibleName(texteAnnonce);
+        setFocusPolicy(Qt::TabFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -225,18 +234,32 @@ protected:
     }
 };
 
-// The number itself: it takes the focus so that it can be read on demand for as long as it is
-// shown. Its accessible name is the label's own text (the scrubbed allocation, no copy), and it
-// is a paragraph rather than a label so that the panel's announcement, which reads the labels
+// The number itself: one Tab after its panel, so that it is read when the user goes to it, for as
+// long as it is shown. Its accessible name is the label's own text (the scrubbed allocation, no
+// copy), and it is a paragraph rather than a label so that an announcement, which reads the labels
 // inside a notification, never says the number by itself.
+//
+// A label that takes the focus builds a text document of its own, a second copy of the number
+// that Qt would free unscrubbed: this one takes the focus without it (the focus policy is set
+// after the text, and the label's own handling of the polish and of the focus, which build the
+// document, is skipped). It draws its plain text itself, as a label without the focus does.
 class NumeroRevele : public QLabel
 {
 public:
     explicit NumeroRevele(QWidget *parent) : QLabel(parent)
     {
         installerAccessibilite<NumeroRevele, Accessibilite>();
-        setFocusPolicy(Qt::TabFocus);
     }
+
+protected:
+    bool event(QEvent *evenement) override
+    {
+        if (evenement->type() == QEvent::Polish)
+            return QFrame::event(evenement);
+        return QLabel::event(evenement);
+    }
+    void focusInEvent(QFocusEvent *evenement) override { QFrame::focusInEvent(evenement); }
+    void focusOutEvent(QFocusEvent *evenement) override { QFrame::focusOutEvent(evenement); }
 
 private:
     class Accessibilite : public QAccessibleWidget
@@ -437,7 +460,7 @@ void BlocRevelationCarte::demarrerTube()
 
 void BlocRevelationCarte::annoncer()
 {
-    if (!m_annonceNumero)
+    if (!m_annonceNumero || m_annonceNumero->isHidden())
         return;
     // Qt has no live-region property: the announcement is a notification node, said when it
     // appears; the alert event is what platforms that listen for alerts are told.
@@ -492,6 +515,9 @@ void BlocRevelationCarte::remplacerPage()
         break;
     }
     m_etapeDessinee = m_etape;
+    // A panel that takes the focus announces itself: a notification beside it would say it twice.
+    if (m_annonceNumero && focusIci)
+        m_annonceNumero->hide();
     m_disposition->addWidget(m_page);
     // At once: a layout would show it only on the next pass of the event loop.
     m_page->show();
@@ -526,7 +552,7 @@ QWidget *BlocRevelationCarte::focusDeLEtape() const
     case EtapeRevelation::demandeCode:
         return m_chargement ? m_anneau->findChild<QWidget *>() : m_pave->premiereTouche();
     case EtapeRevelation::affiche:
-        return m_libelleNumero.data();
+        return m_page;
     case EtapeRevelation::voile:
         return m_page->findChild<QWidget *>(QStringLiteral("boutonRecommencer"));
     }
@@ -651,8 +677,9 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     ligne->setSpacing(16);
     auto *textes = new QWidget(cadre);
     auto *colonne = sansMarges(new QVBoxLayout(textes));
-    colonne->addWidget(new Libelle(texteLegende, {.taille = 11, .poids = 700, .couleur = Palette::or_, .espacement = 1.4}));
-    colonne->addSpacing(6);
+    auto *legende = new Libelle(texteLegende, {.taille = 11, .poids = 700, .couleur = Palette::or_, .espacement = 1.4});
+    legende->setObjectName(QStringLiteral("legendeNumero"));
+    colonne->addWidget(legende);
 
     // Plain text, no interaction: nothing to select, no context menu, nothing to copy.
     auto *numero = new NumeroRevele(textes);
@@ -660,25 +687,31 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     numero->setTextFormat(Qt::PlainText);
     numero->setTextInteractionFlags(Qt::NoTextInteraction);
     numero->setContextMenuPolicy(Qt::NoContextMenu);
-    // After the interaction flags, which would take the focus policy back to none.
-    numero->setFocusPolicy(Qt::TabFocus);
     numero->setWordWrap(true);
     numero->setFont(policeTexte(21, 700, 3.0));
     QPalette couleurs = numero->palette();
     couleurs.setColor(QPalette::WindowText, QColor::fromRgba(Palette::creme));
     numero->setPalette(couleurs);
     numero->setText(m_numero.texte()); // shares the scrubbed allocation, no copy of its own
+    // After the interaction flags, which would take the focus policy back to none, and after the
+    // text, which a focusable label would copy into a text document.
+    numero->setFocusPolicy(Qt::TabFocus);
+    // The focus ring lies this far outside the number: the texts above and below keep clear of it.
+    const int anneau = std::max(numero->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, numero), 0);
+    colonne->addSpacing(std::max(6, anneau + 2));
     colonne->addWidget(numero);
-    colonne->addSpacing(4);
-    colonne->addWidget(new Libelle(texteBientotVoile, {.taille = 12.5, .couleur = Palette::grisBleuAttenue}));
+    colonne->addSpacing(std::max(4, anneau + 2));
+    auto *bientot = new Libelle(texteBientotVoile, {.taille = 12.5, .couleur = Palette::grisBleuAttenue});
+    bientot->setObjectName(QStringLiteral("bientotVoile"));
+    colonne->addWidget(bientot);
     // The texts take the free width and sit centred against the taller tube.
     ligne->addWidget(textes, 1, Qt::AlignVCenter);
 
     m_tubeDessine = new TubeQuiSeVide(1.0, cadre);
     m_tubeDessine->setObjectName(QStringLiteral("tubeRevelation"));
     ligne->addWidget(m_tubeDessine, 0, Qt::AlignVCenter);
-    // Beside the number, not around it: the number takes the focus. Out of the layout, which
-    // would give it spacing.
+    // Said only when the focus stays elsewhere (the panel that takes it says the same). Beside
+    // the number, not around it; out of the layout, which would give it spacing.
     auto *annonce = new Annonce(texteAnnonce, cadre);
     annonce->setObjectName(QStringLiteral("annonceNumero"));
     m_libelleNumero = numero;

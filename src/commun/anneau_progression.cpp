@@ -8,12 +8,20 @@
 
 namespace {
 
-// How long a wait goes unannounced.
-constexpr int delaiAvantAnnonce = 400;
-
 const QString texteChargement = QStringLiteral("Chargement en cours");
 
+std::chrono::milliseconds &delaiCourant()
+{
+    static std::chrono::milliseconds delai = AnneauDeProgression::delaiAvantAnnonce;
+    return delai;
+}
+
 } // namespace
+
+void AnneauDeProgression::definirDelaiAvantAnnonce(std::chrono::milliseconds delai)
+{
+    delaiCourant() = delai;
+}
 
 AnneauDeProgression::AnneauDeProgression(qreal diametre, qreal trait, QColor couleur, QWidget *parent)
     : QWidget(parent), m_diametre(diametre), m_trait(trait), m_couleur(couleur),
@@ -22,17 +30,12 @@ AnneauDeProgression::AnneauDeProgression(qreal diametre, qreal trait, QColor cou
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);
-    // The ring itself is an animation (what a screen reader says when it holds the focus); the
-    // word is its announcement, which appears once the wait has lasted.
+    // An animation, nameless while the wait is young: a screen reader says an animation by its
+    // name alone, so a ring that takes the focus says nothing until the word is due.
     donnerRoleAccessible<AnneauDeProgression, QAccessible::Animation>();
-    setAccessibleName(texteChargement);
     m_annonce->hide();
     m_delaiAnnonce->setSingleShot(true);
-    m_delaiAnnonce->setInterval(delaiAvantAnnonce);
-    connect(m_delaiAnnonce, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            m_annonce->show();
-    });
+    connect(m_delaiAnnonce, &QTimer::timeout, this, &AnneauDeProgression::annoncer);
     m_rotation->setStartValue(0.0);
     m_rotation->setEndValue(360.0);
     m_rotation->setDuration(1000);
@@ -52,7 +55,7 @@ QSize AnneauDeProgression::sizeHint() const
 void AnneauDeProgression::showEvent(QShowEvent *)
 {
     m_rotation->start();
-    m_delaiAnnonce->start();
+    m_delaiAnnonce->start(delaiCourant());
 }
 
 void AnneauDeProgression::hideEvent(QHideEvent *)
@@ -60,6 +63,21 @@ void AnneauDeProgression::hideEvent(QHideEvent *)
     m_rotation->stop();
     m_delaiAnnonce->stop();
     m_annonce->hide();
+    // Nameless again, so that the next wait starts silent too.
+    if (!accessibleName().isEmpty())
+        setAccessibleName(QString());
+}
+
+// Once the wait has lasted the word is said once, in one way: the ring that holds the focus takes
+// it as its name (a screen reader says the new name of the focused node), any other ring shows
+// its notification (said as it appears).
+void AnneauDeProgression::annoncer()
+{
+    if (!isVisible())
+        return;
+    setAccessibleName(texteChargement);
+    if (!hasFocus())
+        m_annonce->show();
 }
 
 void AnneauDeProgression::paintEvent(QPaintEvent *)

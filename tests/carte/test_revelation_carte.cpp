@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -185,6 +186,7 @@ private slots:
     void recommencerRemplitLeTube();
     void annulerEfface();
     void troisChiffresNeValidentPas();
+    void annonceLeNumero_data();
     void annonceLeNumero();
     void numeroNiSelectionnableNiCopiable();
     void cadreDuNumeroDessine();
@@ -433,16 +435,36 @@ void TestRevelationCarte::troisChiffresNeValidentPas()
     QCOMPARE(banc.pave()->code(), QStringLiteral("482"));
 }
 
-// Qt 6.4 has no live region: a notification node named by the announcement is what a screen
-// reader speaks when it appears. It sits beside the number, not around it: a notification
-// holding the focused node is said again as the focus's surroundings. The number is its own
-// node, reached with the focus and read then, never inside the announcement: a paragraph, not
-// one of the labels a screen reader reads out with a notification. The veil is announced the
-// same way, beside the button that takes the focus.
+void TestRevelationCarte::annonceLeNumero_data()
+{
+    QTest::addColumn<bool>("focusDansLeBloc");
+    QTest::newRow("focus dans le bloc") << true;
+    QTest::newRow("focus ailleurs") << false;
+}
+
+// The panel is announced, never the number: with the focus in the block the panel takes it and
+// its name is the announcement; with the focus elsewhere it stays there and the announcement
+// appears beside the number, with nothing inside it. Either way the number is one Tab from the
+// panel, read when the user goes to it, and a label of its own: the focus does not make Qt copy
+// it into a text document. The veil is announced the same way, beside the button that takes
+// the focus.
 void TestRevelationCarte::annonceLeNumero()
 {
+    QFETCH(bool, focusDansLeBloc);
+    const QString annonceAttendue =
+        QStringLiteral("Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes.");
     Banc banc(10s);
+    auto *ailleurs = new QPushButton(QStringLiteral("Ailleurs"), &banc.fenetre);
+    banc.fenetre.layout()->addWidget(ailleurs);
+    ailleurs->show();
+    banc.serveur.retenir = true;
     banc.saisirEtValider();
+    QTRY_COMPARE(banc.serveur.enCours, 1);
+    if (!focusDansLeBloc)
+        ailleurs->setFocus(Qt::TabFocusReason);
+    banc.serveur.repondreMaintenant();
+    QTRY_COMPARE(banc.bloc->etape(), EtapeRevelation::affiche);
+
     const auto notificationAutourDe = [](QWidget *widget) {
         for (QAccessibleInterface *n = QAccessible::queryAccessibleInterface(widget)->parent(); n; n = n->parent()) {
             if (n->role() == QAccessible::Notification)
@@ -450,20 +472,35 @@ void TestRevelationCarte::annonceLeNumero()
         }
         return false;
     };
+    const QString chiffres = QStringLiteral("9012");
+    QWidget *cadre = banc.enfant("cadreNumero");
+    QAccessibleInterface *noeudCadre = QAccessible::queryAccessibleInterface(cadre);
+    QCOMPARE(noeudCadre->text(QAccessible::Name), annonceAttendue);
     QWidget *annonce = banc.enfant("annonceNumero");
-    QVERIFY(annonce && annonce->isVisible());
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(annonce);
-    QCOMPARE(interface->role(), QAccessible::Notification);
-    QCOMPARE(interface->text(QAccessible::Name),
-             QStringLiteral("Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes."));
-    QCOMPARE(interface->childCount(), 0);
+    QVERIFY(annonce);
+    QCOMPARE(QAccessible::queryAccessibleInterface(annonce)->role(), QAccessible::Notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(annonce)->text(QAccessible::Name), annonceAttendue);
+    QCOMPARE(QAccessible::queryAccessibleInterface(annonce)->childCount(), 0);
+    QWidget *focus = banc.fenetre.focusWidget();
+    QCOMPARE(focus, focusDansLeBloc ? cadre : ailleurs);
+    // Said once: by the panel that takes the focus, or by the announcement.
+    QCOMPARE(annonce->isVisible(), !focusDansLeBloc);
+    QAccessibleInterface *noeudFocus = QAccessible::queryAccessibleInterface(focus);
+    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+        QVERIFY(!noeudFocus->text(t).contains(chiffres));
+    QVERIFY(!notificationAutourDe(focus));
+
     auto *numero = banc.enfant<QLabel>("numeroComplet");
+    if (!focusDansLeBloc)
+        cadre->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClick(banc.fenetre.focusWidget(), Qt::Key_Tab);
+    QCOMPARE(banc.fenetre.focusWidget(), numero);
     QAccessibleInterface *noeudNumero = QAccessible::queryAccessibleInterface(numero);
     QCOMPARE(noeudNumero->text(QAccessible::Name), numeroServi);
     QCOMPARE(noeudNumero->role(), QAccessible::Paragraph);
-    QVERIFY(noeudNumero->state().focusable);
-    QCOMPARE(banc.fenetre.focusWidget(), numero);
     QVERIFY(!notificationAutourDe(numero));
+    banc.fenetre.grab(); // painted with the focus, as a focused label builds its document
+    QVERIFY(!numero->findChild<QTextDocument *>());
 
     // The ten seconds, run to their end at once.
     auto *horloge = banc.bloc->findChild<QVariantAnimation *>();

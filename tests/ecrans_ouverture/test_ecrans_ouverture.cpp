@@ -2,6 +2,7 @@
 // test site; a small root replaces the screen when the step changes, as the window's root does.
 #include "acces_serveur/api.h"
 #include "client_de_test.h"
+#include "ecoute_anneau.h"
 #include "ecran_de_test.h"
 #include "commun/cadre_ouverture.h"
 #include "ecrans_ouverture/ecrans_ouverture.h"
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -285,6 +287,8 @@ private slots:
     void codePersonnel_longueurApresSaisie_data();
     void codePersonnel_longueurApresSaisie();
     void codePersonnel_okVideLesPoints();
+    void codePersonnel_chargementDitSeulementSIlDure_data();
+    void codePersonnel_chargementDitSeulementSIlDure();
     void codePersonnel_succes();
     void codePersonnel_retourEtNouveauCode();
 
@@ -906,6 +910,52 @@ void TestEcransOuverture::codePersonnel_okVideLesPoints()
     QCOMPARE(banc.derniereRequete("/api/acces/connexion-membre").value("code_personnel").toString(),
              QStringLiteral("1234"));
     QCOMPARE(banc.derniereRequete("/api/acces/connexion-membre").value("membre_id").toString(), QStringLiteral("m1"));
+}
+
+void TestEcransOuverture::codePersonnel_chargementDitSeulementSIlDure_data()
+{
+    QTest::addColumn<int>("delaiDuSite");
+    QTest::addColumn<int>("seuil");
+    QTest::addColumn<bool>("dit");
+    // The threshold lengthened, so that the site's quick answer is surely before it.
+    QTest::newRow("réponse avant le seuil") << 50 << 10000 << false;
+    // Within the test client's 1.5-second limit for the code's check.
+    QTest::newRow("réponse après le seuil") << 800 << int(AnneauDeProgression::delaiAvantAnnonce.count()) << true;
+}
+
+// The ring that holds the focus while the personal code is checked says nothing as it takes it:
+// "Chargement en cours" comes only once the wait has lasted, as for every other wait, and once
+// (its new name, not a notification as well).
+void TestEcransOuverture::codePersonnel_chargementDitSeulementSIlDure()
+{
+    QFETCH(int, delaiDuSite);
+    QFETCH(int, seuil);
+    QFETCH(bool, dit);
+    AnneauDeProgression::definirDelaiAvantAnnonce(std::chrono::milliseconds(seuil));
+    const auto retablir = qScopeGuard([] { AnneauDeProgression::definirDelaiAvantAnnonce(AnneauDeProgression::delaiAvantAnnonce); });
+    Banc banc;
+    banc.site.route("POST", "/api/acces/connexion-membre").statut(401).delai(std::chrono::milliseconds(delaiDuSite))
+        .corps(objetDe(R"({"message": "Code personnel incorrect."})"));
+    QVERIFY(banc.montrer());
+    QVERIFY(banc.versCodePersonnel());
+    QTRY_VERIFY(banc.racine.ecranDe<EcranCodePersonnel>());
+    auto *anneau = banc.enfant<AnneauDeProgression>(QStringLiteral("anneauCodePersonnel"));
+    QVERIFY(anneau);
+    EcouteAnneau ecoute(anneau);
+    taper(banc, QStringLiteral("1234"));
+    banc.cliquer(QStringLiteral("toucheValider"));
+
+    QTRY_VERIFY(ecoute.focalise);
+    QCOMPARE(ecoute.nomsAuFocus, QStringList{QString()});
+    if (dit) {
+        QTRY_COMPARE(ecoute.nom(), QStringLiteral("Chargement en cours"));
+        QVERIFY(banc.ouverture.etat().chargement);
+    }
+    QTRY_COMPARE(banc.texteBandeau(), QStringLiteral("Code personnel incorrect."));
+    QTRY_VERIFY(!anneau->isVisible());
+    QCOMPARE(ecoute.nomsEnPartant, QStringList{dit ? QStringLiteral("Chargement en cours") : QString()});
+    QVERIFY(!ecoute.annonceMontree);
+    QCOMPARE(ecoute.nom(), QString()); // the next wait starts silent too
 }
 
 void TestEcransOuverture::codePersonnel_succes()

@@ -11,13 +11,16 @@
 #include "carte/revelation_carte.h"
 #include "json_tests.h"
 #include "noyau/ouverture.h"
+#include "ecoute_anneau.h"
 #include "site_de_test.h"
 #include "commun/theme.h"
 
 #include <QApplication>
+#include <QFocusFrame>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -139,6 +142,9 @@ private slots:
     void revelationParLeSite_data();
     void revelationParLeSite();
     void redessinGardeLeNumero();
+    void anneauDeFocusHorsDesTextes();
+    void chargementDitSeulementSIlDure_data();
+    void chargementDitSeulementSIlDure();
     void quitterPendantLAffichage();
     void quitterPendantLaRequete();
     void seulLeTubeRepeint();
@@ -344,6 +350,87 @@ void TestOngletCarte::redessinGardeLeNumero()
     banc.onglet->definir(carte, false);
     QCOMPARE(banc.bloc()->etape(), EtapeRevelation::ferme);
     QVERIFY(!banc.numero());
+}
+
+// With the number shown, the focus ring goes round the panel, then (one Tab further) round the
+// number, and never over the panel's caption or its "Il se voile…" line.
+void TestOngletCarte::anneauDeFocusHorsDesTextes()
+{
+    Banc banc;
+    banc.fenetre.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&banc.fenetre));
+    banc.revelerLaCarte(carteDe(carteComplete));
+    QTRY_VERIFY(banc.numero());
+    QWidget *cadre = banc.enfant("cadreNumero");
+    QTRY_COMPARE(QApplication::focusWidget(), cadre);
+    const auto rectangle = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QList<QWidget *> textes{banc.enfant("legendeNumero"), banc.enfant("bientotVoile")};
+    for (QWidget *texte : textes)
+        QVERIFY(texte && texte->isVisible());
+
+    // Tab to the number, then Shift+Tab back to the panel: the keyboard shows the ring.
+    for (const auto &[touche, focalise] : {std::pair<Qt::KeyboardModifiers, QWidget *>{Qt::NoModifier, banc.numero()},
+                                           std::pair<Qt::KeyboardModifiers, QWidget *>{Qt::ShiftModifier, cadre}}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, touche);
+        QCOMPARE(QApplication::focusWidget(), focalise);
+        auto *anneau = banc.fenetre.findChild<QFocusFrame *>(QStringLiteral("anneauFocus"));
+        QVERIFY(anneau);
+        QTRY_VERIFY(anneau->isVisible() && anneau->widget() == focalise);
+        // The ring is drawn in the band between its frame and the control's edge.
+        const QRect zoneAnneau = rectangle(anneau);
+        QVERIFY(zoneAnneau.contains(rectangle(focalise)));
+        const QRegion bande = QRegion(zoneAnneau) - QRegion(rectangle(focalise));
+        for (QWidget *texte : textes)
+            QVERIFY2(!bande.intersects(rectangle(texte)),
+                     qPrintable(texte->objectName() + QStringLiteral(" under the ring around ") + focalise->objectName()));
+    }
+}
+
+void TestOngletCarte::chargementDitSeulementSIlDure_data()
+{
+    QTest::addColumn<int>("delaiDuSite");
+    QTest::addColumn<int>("seuil");
+    QTest::addColumn<bool>("dit");
+    // The threshold lengthened, so that the site's quick answer is surely before it.
+    QTest::newRow("réponse avant le seuil") << 50 << 10000 << false;
+    // Within the test client's 1.5-second limit for the reveal.
+    QTest::newRow("réponse après le seuil") << 800 << int(AnneauDeProgression::delaiAvantAnnonce.count()) << true;
+}
+
+// The ring that holds the focus while the card code is checked says nothing as it takes it:
+// "Chargement en cours" comes only once the wait has lasted, as for every other wait, and once
+// (its new name, not a notification as well).
+void TestOngletCarte::chargementDitSeulementSIlDure()
+{
+    QFETCH(int, delaiDuSite);
+    QFETCH(int, seuil);
+    QFETCH(bool, dit);
+    AnneauDeProgression::definirDelaiAvantAnnonce(std::chrono::milliseconds(seuil));
+    const auto retablir = qScopeGuard([] { AnneauDeProgression::definirDelaiAvantAnnonce(AnneauDeProgression::delaiAvantAnnonce); });
+    Banc banc;
+    banc.site.route("POST", "/api/carte/reveler")
+        .delai(std::chrono::milliseconds(delaiDuSite))
+        .corps(R"({"carte": {"numero": "4970 1234 5678 9012"}})");
+    banc.onglet->definir(carteDe(carteComplete), false);
+    banc.cliquer(banc.enfant("boutonAfficherNumero"));
+    auto *anneau = banc.bloc()->findChild<AnneauDeProgression *>();
+    QVERIFY(anneau);
+    EcouteAnneau ecoute(anneau);
+    PaveNumerique *pave = banc.bloc()->findChild<PaveNumerique *>();
+    for (QChar c : QStringLiteral("4821"))
+        banc.cliquer(pave->findChild<QWidget *>(QStringLiteral("touche") + c));
+    banc.cliquer(pave->findChild<QWidget *>("toucheValider"));
+
+    QTRY_VERIFY(ecoute.focalise);
+    QCOMPARE(ecoute.nomsAuFocus, QStringList{QString()});
+    if (dit) {
+        QTRY_COMPARE(ecoute.nom(), QStringLiteral("Chargement en cours"));
+        QVERIFY(banc.bloc()->chargement());
+    }
+    QTRY_VERIFY(banc.numero());
+    QCOMPARE(ecoute.nomsEnPartant, QStringList{dit ? QStringLiteral("Chargement en cours") : QString()});
+    QVERIFY(!ecoute.annonceMontree);
+    QCOMPARE(ecoute.nom(), QString()); // the next wait starts silent too
 }
 
 void TestOngletCarte::quitterPendantLAffichage()

@@ -5,7 +5,7 @@
 //
 // Qt 6.4's Linux bridge has no live region. What a screen reader speaks there, and therefore
 // what counts as announced: a notification node that appears, the node that takes the focus,
-// and a change of the description of the focused node.
+// and a change of the name or of the description of the focused node.
 #include "noyau/application.h"
 #include "programme/table_des_ecrans.h"
 #include "espace_connecte/barre_navigation.h"
@@ -48,7 +48,7 @@ const QString annonceNumero =
     QStringLiteral("Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes.");
 
 // What a screen reader is told, as text: the name of a notification that appears, of the node
-// that takes the focus, or the new description of the focused node.
+// that takes the focus, or the new name or description of the focused node.
 struct Annonce
 {
     QAccessible::Event type;
@@ -65,7 +65,8 @@ void capturer(QAccessibleEvent *evenement)
     // Only the events read here: an interface asked for an object being destroyed would outlive
     // it in Qt's cache.
     const QAccessible::Event type = evenement->type();
-    if (type != QAccessible::ObjectShow && type != QAccessible::Focus && type != QAccessible::DescriptionChanged)
+    if (type != QAccessible::ObjectShow && type != QAccessible::Focus && type != QAccessible::NameChanged
+        && type != QAccessible::DescriptionChanged)
         return;
     QAccessibleInterface *interface = evenement->accessibleInterface();
     if (!interface || !interface->isValid())
@@ -81,6 +82,10 @@ void capturer(QAccessibleEvent *evenement)
         break;
     case QAccessible::Focus:
         annonces.append({evenement->type(), role, interface->text(QAccessible::Name)});
+        break;
+    case QAccessible::NameChanged:
+        if (interface->state().focused && !interface->text(QAccessible::Name).isEmpty())
+            annonces.append({evenement->type(), role, interface->text(QAccessible::Name)});
         break;
     case QAccessible::DescriptionChanged:
         if (interface->state().focused)
@@ -374,9 +379,11 @@ void TestParcoursClavier::parcoursAuClavier()
         {"a wrong card code: the message, and the first digit again",
          [](Banc &) { validerAuClavier(QStringLiteral("1111")); },
          QAccessible::Button, QStringLiteral("1"), {QStringLiteral("Chargement en cours"), carteIncorrecte}},
-        {"the right card code: the panel announced, the focus on the number",
+        {"the right card code: the focus on the panel, which says it is shown, not the number",
          [](Banc &) { validerAuClavier(codeCarte); },
-         QAccessible::Paragraph, numeroComplet, {annonceNumero}},
+         QAccessible::Section, annonceNumero, {annonceNumero}},
+        {"Tab: the number, read when the user goes to it", [](Banc &) { presser(Qt::Key_Tab); },
+         QAccessible::Paragraph, numeroComplet, {}},
         {"the veil: announced, the focus on the button that comes back",
          [](Banc &banc) {
              // The ten seconds, run to their end at once.
@@ -424,9 +431,14 @@ void TestParcoursClavier::parcoursAuClavier()
         for (const QString &texte : etape.annonces)
             QTRY_VERIFY2(annonce(texte), qPrintable(QLatin1String(etape.nom) + QStringLiteral(": never said «") +
                                                     texte + QStringLiteral("» in ") + toutesLesAnnonces()));
-        // The number is read when its node has the focus, never inside an announcement.
-        for (const Annonce &a : std::as_const(annonces))
+        // The number is read when its node has the focus, never inside an announcement, and that
+        // node is reached by the user's own Tab. A ring that takes the focus is nameless then:
+        // its word comes only once the wait has lasted.
+        for (const Annonce &a : std::as_const(annonces)) {
             QVERIFY2(a.type == QAccessible::Focus || !a.texte.contains(QStringLiteral("9012")), etape.nom);
+            QVERIFY2(!a.texte.contains(QStringLiteral("9012")) || QLatin1String(etape.nom).startsWith(u"Tab"), etape.nom);
+            QVERIFY2(a.type != QAccessible::Focus || a.texte != QStringLiteral("Chargement en cours"), etape.nom);
+        }
         QVERIFY2(notificationsMuettes.isEmpty(),
                  qPrintable(QLatin1String(etape.nom) + QStringLiteral(": unnamed notification ") +
                             notificationsMuettes.join(QLatin1Char(' '))));

@@ -1,0 +1,53 @@
+#pragma once
+
+// What a screen reader is given of one progress ring through a wait: its accessible name when
+// it takes the focus, whether its notification appeared, its name each time it goes away.
+
+#include "commun/anneau_progression.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QStringList>
+
+class EcouteAnneau : public QObject
+{
+public:
+    explicit EcouteAnneau(AnneauDeProgression *anneau) : m_anneau(anneau)
+    {
+        anneau->installEventFilter(this);
+        if (QWidget *annonce = anneau->findChild<QWidget *>(QStringLiteral("annonce")))
+            annonce->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *nouveau) {
+            if (nouveau && nouveau == m_anneau) {
+                focalise = true;
+                nomsAuFocus.append(nom());
+            }
+        });
+    }
+
+    QString nom() const
+    {
+        return m_anneau ? QAccessible::queryAccessibleInterface(m_anneau)->text(QAccessible::Name) : QString();
+    }
+
+    bool focalise = false;
+    QStringList nomsAuFocus;
+    bool annonceMontree = false;
+    QStringList nomsEnPartant;
+
+protected:
+    bool eventFilter(QObject *objet, QEvent *evenement) override
+    {
+        if (evenement->type() == QEvent::Show && objet != m_anneau)
+            annonceMontree = true;
+        // Before the ring's own handling, which clears the name.
+        if (evenement->type() == QEvent::Hide && objet == m_anneau)
+            nomsEnPartant.append(nom());
+        return false;
+    }
+
+private:
+    QPointer<AnneauDeProgression> m_anneau;
+};
