@@ -79,6 +79,8 @@ private slots:
 
     void requetes_data();
     void requetes();
+    void textesDuCorps_data();
+    void textesDuCorps();
     void baseSansBarresFinales_data();
     void baseSansBarresFinales();
     void adresseRefusee();
@@ -170,6 +172,38 @@ void TestApi::requetes()
     } else {
         QVERIFY(!requete.aEnTete("content-type"));
     }
+}
+
+void TestApi::textesDuCorps_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("guillemet, barres") << QStringLiteral("a\"b\\c/d");
+    QTest::newRow("caractères de contrôle") << QString::fromUtf16(u"\b\f\n\r\t\u0001\u001f\u007f");
+    QTest::newRow("lettres accentuées, euro") << QStringLiteral("Éé€ẞ");
+    QTest::newRow("hors du plan de base") << QString::fromUtf16(u"\U0001F600x");
+    QTest::newRow("demi-paire haute à la fin") << QString(QChar(0xd83d));
+    QTest::newRow("demi-paire basse seule") << QString(QChar(0xde00)) + QLatin1Char('a');
+    QTest::newRow("demi-paire haute sans sa basse") << QString(QChar(0xd83d)) + QLatin1Char('a');
+    QTest::newRow("non-caractère, séparateur de ligne") << QString::fromUtf16(u"\ufffe\u2028");
+    QTest::newRow("vide") << QString();
+}
+
+// The client writes its bodies itself, so that no copy of a code is left to Qt: every text comes
+// out exactly as Qt's own JSON writer writes it.
+void TestApi::textesDuCorps()
+{
+    QFETCH(QString, texte);
+
+    SiteDeTest site;
+    site.route("POST", "/api/acces/espace").corps(QJsonObject{});
+    ClientDeTest client(site.adresse());
+
+    QCOMPARE(attendre(client->ouvrirEspace(texte, false, texte)).message(), QString());
+    const QByteArray tableau = QJsonDocument(QJsonArray{texte}).toJson(QJsonDocument::Compact);
+    const QByteArray ecrit = tableau.sliced(1, tableau.size() - 2);
+    QCOMPARE(site.requetes().size(), 1);
+    QCOMPARE(site.requetes().first().corps, "{\"type_compte\":" + ecrit + ",\"code_espace\":" + ecrit
+                                                + ",\"se_souvenir\":false,\"libelle_appareil\":\"PC VELMARIN\"}");
 }
 
 void TestApi::baseSansBarresFinales_data()
