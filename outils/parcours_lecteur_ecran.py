@@ -30,7 +30,9 @@ class Banc:
         self.processus = []
         self.journal_orca = os.path.join(travail, "orca.log")
         self.position = 0
+        self.entamee = ""
         self.env = dict(os.environ)
+        self.processus_site = None
 
     def lancer(self, commande, **options):
         p = subprocess.Popen(commande, **options)
@@ -70,8 +72,9 @@ class Banc:
     def site(self):
         journal = os.path.join(self.travail, "site.log")
         with open(journal, "w") as sortie:
-            self.lancer([os.path.join(self.build, "velmarin-site-demo"), "--port", "0",
-                         "--dossier", os.path.join(self.travail, "site")], stdout=sortie, stderr=subprocess.STDOUT)
+            self.processus_site = self.lancer([os.path.join(self.build, "velmarin-site-demo"), "--port", "0",
+                                               "--dossier", os.path.join(self.travail, "site")],
+                                              stdout=sortie, stderr=subprocess.STDOUT)
         for _ in range(300):
             texte = open(journal, encoding="utf-8").read()
             if re.search(r"^Le site écoute", texte, re.M):
@@ -80,6 +83,17 @@ class Banc:
                 return adresse, autorite
             time.sleep(0.1)
         sys.exit("the demo site did not start:\n" + open(journal).read())
+
+    def arreter_site(self):
+        """Stops the demo site, by its process id: the program's next requests are refused."""
+        p = self.processus_site
+        if p is not None and p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait(5)
 
     def orca(self):
         env = dict(self.env, HOME=os.path.join(self.travail, "maison"))
@@ -133,16 +147,30 @@ class Banc:
         time.sleep(0.3)
 
     def paroles(self):
-        """What Orca said since the last call."""
+        """What Orca said since the last call. An utterance of several lines (a banner with one line
+        per failed source) goes on in the log on lines indented by 18 spaces; an entry is read only
+        once the next one has begun, so that one cut by the read is read whole the next time."""
         with open(self.journal_orca, encoding="utf-8", errors="replace") as journal:
             journal.seek(self.position)
-            texte = journal.read()
+            texte = self.entamee + journal.read()
             self.position = journal.tell()
+        lignes = texte.split("\n")
+        # The last line may be unfinished, and the entry it belongs to may go on.
+        fin = len(lignes) - 1
+        while fin > 0 and (lignes[fin] == "" or lignes[fin].startswith(" " * 18)):
+            fin -= 1
+        self.entamee = "\n".join(lignes[fin:])
+        entrees = []
+        for ligne in lignes[:fin]:
+            if ligne.startswith(" " * 18) and entrees:
+                entrees[-1] += "\n" + ligne[18:]
+            else:
+                entrees.append(ligne)
         dits = []
-        for ligne in texte.splitlines():
-            m = re.search(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\w+)?\s*\{", ligne)
+        for entree in entrees:
+            m = re.search(r"SPEECH OUTPUT: '(.*?)'\s*(?:voice=\w+)?\s*\{", entree, re.S)
             if m and m.group(1).strip():
-                dits.append(m.group(1))
+                dits.append(m.group(1).replace("\n", " "))
         return dits
 
 
@@ -262,9 +290,10 @@ def main():
 
         premiere = [True]
 
-        def etape(titre, action, attendus, focus=None, delai=15.0):
+        def etape(titre, action, attendus, focus=None, delai=15.0, interdits=()):
             """Runs one step, then listens until every expected word was said (or the delay runs
-            out) and a moment more, so that what a step makes Orca say is filed under it."""
+            out) and a moment more, so that what a step makes Orca say is filed under it. Words
+            in `interdits` must not have been said during the step."""
             if premiere[0]:
                 premiere[0] = False  # what the window said when it opened belongs to the first step
             else:
@@ -293,6 +322,10 @@ def main():
                 if a not in tout:
                     echecs.append("%s: never said %r" % (titre, a))
                     print("   MISSING: " + a)
+            for i in interdits:
+                if i in tout:
+                    echecs.append("%s: said %r" % (titre, i))
+                    print("   SAID, NOT TO BE: " + i)
 
         etape("Space code screen", lambda: attendre_focus("Code de l’espace"), ["Code de l’espace"])
         etape("Wrong space code, Enter", lambda: (banc.taper("99999999"), banc.touche(ENTREE)), ["inconnu"],
@@ -315,17 +348,29 @@ def main():
         etape("Wrong card code 1111, validated",
               lambda: valider_au_pave(banc, "1111"),
               ["Code de carte incorrect"], focus="1")
-        etape("Card code 4821, validated: the number shown",
+        # Claire's card number on the demo site: never said unless the user goes to it.
+        numero = "9999 0417 2586 3301"
+        etape("Card code 4821, validated: the panel announced, not the number",
               lambda: valider_au_pave(banc, "4821"),
-              ["Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes.", "read only"])
+              ["Numéro complet affiché. Il se voilera automatiquement au bout de dix secondes."],
+              interdits=["0417 2586"])
+        etape("Tab: the number, read on demand", lambda: banc.touche("Tab"), [numero], focus=numero)
         etape("Ten seconds later: the veil", lambda: None,
               ["Le numéro est de nouveau masqué.", "Recommencer le parcours push button"])
         etape("Enter on Recommencer le parcours", lambda: banc.touche(ENTREE), ["Afficher le numéro complet push button"])
+        etape("Site stopped, Enter on Actualiser: the banner, one line per source",
+              lambda: (banc.arreter_site(), tabuler_jusqua(banc, "Actualiser"), banc.touche(ENTREE)),
+              ["Ma session : Pas de connexion au serveur (connexion refusée)",
+               "Le marché : Pas de connexion au serveur (connexion refusée)",
+               "Ma carte : Pas de connexion au serveur (connexion refusée)"])
+        etape("Enter on Actualiser again: the banner said again", lambda: banc.touche(ENTREE),
+              ["Ma session : Pas de connexion au serveur (connexion refusée)"])
         etape("Profile tab, reached with the arrows", lambda: aller_a_onglet(banc, "Profil"), ["Profil page tab"])
         etape("Enter on Se déconnecter: the dialog",
               lambda: (tabuler_jusqua(banc, "Se déconnecter"), banc.touche(ENTREE)), ["Annuler push button"])
-        etape("Tab, Enter on the dialog's Se déconnecter",
-              lambda: (banc.touche("Tab"), banc.touche(ENTREE)), ["Code de l’espace"])
+        etape("Tab, Enter on the dialog's Se déconnecter: the site is away, the notice says so",
+              lambda: (banc.touche("Tab"), banc.touche(ENTREE)),
+              ["Code de l’espace", "La session n’a pas pu être fermée sur le serveur"])
     finally:
         banc.arreter()
 

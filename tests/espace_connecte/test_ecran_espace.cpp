@@ -17,6 +17,7 @@
 #include "json_tests.h"
 #include "site_de_test.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -266,6 +267,7 @@ private slots:
     void echecsDesSources();
     void rechargementGardeLesDonnees();
     void sourceEchoueeRemplaceLesDonnees();
+    void actualiserSansLeSite();
     void laSessionDemandeUnRechargement();
     void tireeAttendSonChargement();
     void chargementsQuiSeChevauchent();
@@ -435,6 +437,41 @@ void TestEcranEspace::sourceEchoueeRemplaceLesDonnees()
     f.actualiser();
     QTRY_COMPARE(f.vue(), "donnees");
     QCOMPARE(f.bandeau(), std::nullopt);
+}
+
+// With the site gone, each press on Actualiser shows the banner again, one line per source, as a
+// notification that bears its whole text from the moment it appears: what a screen reader says.
+void TestEcranEspace::actualiserSansLeSite()
+{
+    Famille f;
+    f.servir();
+    f.ouvrirEtCharger();
+    QCOMPARE(f.bandeau(), std::nullopt);
+    f.site.reset();
+    const QString refus = QStringLiteral("Pas de connexion au serveur (connexion refusée). Vérifiez la connexion de "
+                                         "cet appareil, puis appuyez sur Réessayer.");
+    const QString attendu = QStringLiteral("Ma session : ") + refus + QStringLiteral("\nLe marché : ") + refus
+        + QStringLiteral("\nMa carte : ") + refus;
+    struct Notifications : QObject
+    {
+        QStringList noms;
+        bool eventFilter(QObject *objet, QEvent *evenement) override
+        {
+            if (evenement->type() == QEvent::Show && objet->isWidgetType()) {
+                QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(objet);
+                if (noeud && noeud->role() == QAccessible::Notification)
+                    noms.append(noeud->text(QAccessible::Name));
+            }
+            return false;
+        }
+    } notifications;
+    qApp->installEventFilter(&notifications);
+    for (int fois = 1; fois <= 2; ++fois) {
+        f.actualiser();
+        QTRY_COMPARE(f.bandeau(), std::optional<QString>(attendu));
+        QTRY_COMPARE(notifications.noms.count(attendu), fois);
+    }
+    qApp->removeEventFilter(&notifications);
 }
 
 void TestEcranEspace::laSessionDemandeUnRechargement()
