@@ -1,5 +1,6 @@
 #include "commun/theme.h"
 #include "noyau/application.h"
+#include "noyau/instance_unique.h"
 #include "programme/table_des_ecrans.h"
 
 #include <QApplication>
@@ -23,10 +24,27 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(assets);
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VELMARIN_ID_APPLICATION),
                                                  QIcon(QStringLiteral(":/assets/embleme-velmarin.png"))));
+    // Before anything reads the session file: a second start brings the first one's window to the
+    // front and leaves (the fonts are not even loaded).
+    InstanceUnique instance;
+    switch (instance.issue()) {
+    case InstanceUnique::Issue::seule:
+        break;
+    case InstanceUnique::Issue::avertie:
+        return 0;
+    case InstanceUnique::Issue::muette:
+        signalerInstanceMuette(instance.repertoire());
+        return 1;
+    }
     chargerPolices();
     themeVelmarin().appliquer(application);
 
-    ApplicationVelmarin fenetre{tableDesEcrans()};
+    // The session file goes in the directory the lock guards, not in one chosen again.
+    ReglagesClient reglages = ReglagesClient::depuisEnvironnement();
+    reglages.repertoire = instance.repertoire();
+    ApplicationVelmarin fenetre{std::move(reglages), tableDesEcrans()};
+    QObject::connect(&instance, &InstanceUnique::premierPlanDemande, &fenetre,
+                     [&fenetre] { amenerAuPremierPlan(fenetre); });
     // The design's column, shortened on a screen too small for it; the size is kept nowhere.
     QSize taille = fenetre.sizeHint();
     if (const QScreen *ecran = fenetre.screen())
