@@ -351,9 +351,10 @@ void TestTheme::coquilleElementsFacultatifs()
     }
 }
 
-// The ring is an animation; "Chargement en cours" is a notification of its own that appears only
-// once the wait has lasted: a quick answer is said alone, and a ring gone with its screen is
-// never announced after it went.
+// The ring is an animation, nameless while the wait is young (a ring that takes the focus says
+// nothing as it takes it); "Chargement en cours" is its name and a notification of its own once
+// the wait has lasted: a quick answer is said alone, and a ring gone with its screen is never
+// announced after it went.
 void TestTheme::anneauAnnonceLesAttentesQuiDurent()
 {
     QWidget fenetre;
@@ -363,7 +364,7 @@ void TestTheme::anneauAnnonceLesAttentesQuiDurent()
     QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
     QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(anneau);
     QCOMPARE(noeud->role(), QAccessible::Animation);
-    QCOMPARE(noeud->text(QAccessible::Name), QStringLiteral("Chargement en cours"));
+    QCOMPARE(noeud->text(QAccessible::Name), QString());
     auto *annonce = anneau->findChild<Annonce *>();
     QVERIFY(annonce);
     QCOMPARE(QAccessible::queryAccessibleInterface(annonce)->role(), QAccessible::Notification);
@@ -380,8 +381,10 @@ void TestTheme::anneauAnnonceLesAttentesQuiDurent()
     // A wait that lasts: the word appears, and goes with the ring.
     anneau->show();
     QTRY_VERIFY(annonce->isVisible());
+    QCOMPARE(noeud->text(QAccessible::Name), QStringLiteral("Chargement en cours"));
     anneau->hide();
     QVERIFY(!annonce->isVisible());
+    QCOMPARE(noeud->text(QAccessible::Name), QString());
     anneau->show();
     QVERIFY(!annonce->isVisible());
 }
