@@ -10,6 +10,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -110,7 +111,16 @@ QString InstanceUnique::nomCanal(const QString &repertoire)
 #ifdef Q_OS_WIN
     chemin = chemin.toCaseFolded(); // one directory, however its path is spelled
 #endif
-    return QStringLiteral("velmarin-") + empreinte(utilisateur() + u'\n' + chemin);
+    const QString nom = QStringLiteral("velmarin-") + empreinte(utilisateur() + u'\n' + chemin);
+#ifndef Q_OS_WIN
+    // In the user's own runtime folder rather than the shared temporary one: no other user can take
+    // the name or reach the socket, and a socket left by a killed program goes with the session.
+    // A socket path holds 104 bytes on some systems: room left for the name.
+    const QString prive = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!prive.isEmpty() && QFile::encodeName(prive).size() <= 64)
+        return QDir(prive).filePath(nom);
+#endif
+    return nom;
 }
 
 void InstanceUnique::prendreOuAppeler()

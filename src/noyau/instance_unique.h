@@ -41,7 +41,7 @@ public:
     // The lock file of a data directory.
     static QString cheminVerrou(const QString &repertoire);
     // The local channel of a data directory: one per user and directory, short enough for a Windows
-    // pipe name and a Unix socket path under the temporary directory.
+    // pipe name and a Unix socket path (in the user's runtime folder, else the temporary one).
     static QString nomCanal(const QString &repertoire);
 
 signals:

@@ -197,9 +197,11 @@ void TestInstanceUnique::deuxDossiersDeuxInstances()
     QDir(un.path()).mkdir(QStringLiteral("sous"));
     QCOMPARE(InstanceUnique::nomCanal(un.path() + QStringLiteral("/sous/..")), InstanceUnique::nomCanal(un.path()));
     QCOMPARE(InstanceUnique::nomCanal(un.path() + u'/'), InstanceUnique::nomCanal(un.path()));
-    // Far within a Unix socket path (108 bytes) and a Windows pipe name, whatever the directory.
-    const QString loin = un.path() + QStringLiteral("/%1").arg(QString(300, u'd'));
-    QVERIFY(InstanceUnique::nomCanal(loin).size() <= 40);
+    // Within a Unix socket path (104 bytes on some systems) and a Windows pipe name, whatever the
+    // directory.
+    const QString loin = InstanceUnique::nomCanal(un.path() + QStringLiteral("/%1").arg(QString(300, u'd')));
+    const QString socket = QDir::isAbsolutePath(loin) ? loin : QDir(QDir::tempPath()).filePath(loin);
+    QVERIFY2(QFile::encodeName(socket).size() < 104, qPrintable(socket));
 }
 
 QTEST_MAIN(TestInstanceUnique)

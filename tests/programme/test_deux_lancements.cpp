@@ -131,15 +131,16 @@ private slots:
     void detenteurQuiNeRepondPas();
 
 private:
-    QTemporaryDir m_temporaire;
+    QTemporaryDir m_temporaire{QDir::tempPath() + QStringLiteral("/velmarin-XXXXXX")};
 };
 
 void TestDeuxLancements::initTestCase()
 {
-    // The channels' socket files of these programs (and of this test's own calls) in a folder of the
-    // test's: a killed program leaves its socket file behind.
+    // The channels' socket files of these programs (and of this test's own calls) in a runtime
+    // folder of the test's, owner-only as such a folder must be: a killed program leaves its socket
+    // file behind.
     QVERIFY(m_temporaire.isValid());
-    qputenv("TMPDIR", QFile::encodeName(m_temporaire.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_temporaire.path()));
 }
 
 void TestDeuxLancements::secondLancementCedeLaPlace()
