@@ -50,6 +50,15 @@ for _ in $(seq 300); do
   fi
   sleep 0.1
 done
+if [ "$pret" != true ] && grep -q 'n’a pas pu être ouvert' "$journal"; then
+  # The port is taken, most likely by the demo already open: the program, started again, brings that
+  # demo's window to the front and leaves (one window per user).
+  echo "Le port $port est déjà pris, sans doute par la démonstration déjà ouverte : sa fenêtre est ramenée au premier plan."
+  autorite=${XDG_DATA_HOME:-$HOME/.local/share}/velmarin-site-demo/autorite.pem
+  pid_site=
+  VELMARIN_SITE="https://127.0.0.1:$port" VELMARIN_CERTIFICATS="$autorite" "$programme"
+  exit $?
+fi
 if [ "$pret" != true ]; then
   cat "$journal" >&2
   echo "Le site de démonstration n’a pas démarré." >&2
