@@ -1,17 +1,18 @@
 // After a card number has been revealed and veiled again, the card code and the number are gone
-// from the program's memory, as far as the program's own buffers go: the whole of the process's
-// writable private memory (/proc/self/maps and /proc/self/mem) is scanned for them.
+// from the program's memory, as far as the program's own buffers go: every block the process
+// frees meanwhile is searched for them, then the whole of its writable private memory
+// (/proc/self/maps and /proc/self/mem).
 //
 // The site runs in a child process (this same binary), so that its copies of the code and of the
-// number are not in the memory scanned. The values are distinctive and stored masked in the test:
-// the test's own data never holds them in clear, or the scan would find the test itself.
+// number are not in the memory searched. The values are distinctive and stored masked in the test:
+// the test's own data never holds them in clear, or the search would find the test itself.
 //
-// What the scan still finds is Qt's and OpenSSL's, out of the program's reach (each free of such
-// a copy was traced to its owner): the UTF-8 request body in the copy Qt makes for its network
-// thread, in the TLS socket's write buffer and in OpenSSL's record buffer; the UTF-8 answer, with
-// the number, in OpenSSL's record buffer, the TLS socket's read buffer, the chunk Qt passes
-// between threads and the decoded JSON object. The UTF-16 forms (the typed code, the number as
-// text, on screen) are the program's alone, and none is left.
+// What is still found is Qt's and OpenSSL's, out of the program's reach (each free of such a copy
+// was traced to its owner): the UTF-8 request body in the copy Qt makes for its network thread,
+// in the TLS socket's write buffer and in OpenSSL's record buffer; the UTF-8 answer, with the
+// number, in OpenSSL's record buffer, the TLS socket's read buffer, the chunk Qt passes between
+// threads and the decoded JSON object. The UTF-16 forms (the typed code, the number as text, on
+// screen) are the program's alone: none is left, and none is freed without being overwritten.
 #include "acces_serveur/api.h"
 #include "carte/canal_hote.h"
 #include "carte/revelation_carte.h"
@@ -35,8 +36,11 @@
 #include <cstring>
 #include <memory>
 
+#include <atomic>
+
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -56,60 +60,98 @@ constexpr std::array<unsigned char, N - 1> masquer(const char (&texte)[N])
     return octets;
 }
 
+// The same characters as UTF-16 (a zero high byte after each), still masked.
+template<std::size_t N>
+constexpr std::array<unsigned char, 2 * N> enUtf16(const std::array<unsigned char, N> &masquee)
+{
+    std::array<unsigned char, 2 * N> octets{};
+    for (std::size_t i = 0; i < N; ++i) {
+        octets[2 * i] = masquee[i];
+        octets[2 * i + 1] = masque;
+    }
+    return octets;
+}
+
 // A card code and a number nothing else in the process would hold.
 constexpr auto codeMasque = masquer("7936");
 constexpr auto numeroMasque = masquer("4539 7781 0263 9914");
-constexpr auto cleMasquee = masquer("\"pin\":\"");
 
 char enClair(unsigned char octet)
 {
     return char(octet ^ masque);
 }
 
-// One form a secret may take in memory, masked.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMARIN_SANS_ASAN 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMARIN_SANS_ASAN 0
+#endif
+#endif
+#ifndef VELMARIN_SANS_ASAN
+#define VELMARIN_SANS_ASAN 1
+#endif
+
+#if defined(Q_OS_LINUX) && defined(__GLIBC__) && VELMARIN_SANS_ASAN
+#define VELMARIN_MEMOIRE_LISIBLE 1
+
+constexpr auto codeUtf16 = enUtf16(codeMasque);
+constexpr auto corpsMasque = masquer("\"pin\":\"7936\"");
+constexpr auto numeroUtf16 = enUtf16(numeroMasque);
+
+// One form a secret may take in memory, masked. The forms are in the program's read-only data:
+// the scans below may not allocate (one of them runs inside free()).
 struct Aiguille
 {
     const char *nom;
-    std::vector<unsigned char> octets;
+    const unsigned char *octets;
+    std::size_t taille;
 };
 
-std::vector<unsigned char> enUtf16(const auto &masquee)
+constexpr std::array<Aiguille, 4> formes{{
+    {"code UTF-16", codeUtf16.data(), codeUtf16.size()},
+    {"request body UTF-8", corpsMasque.data(), corpsMasque.size()},
+    {"number UTF-8", numeroMasque.data(), numeroMasque.size()},
+    {"number UTF-16", numeroUtf16.data(), numeroUtf16.size()},
+}};
+constexpr std::size_t codeEnTexte = 0;
+constexpr std::size_t numeroEnTexte = 3;
+
+using Comptes = std::array<int, formes.size()>;
+
+// How many times each form starts in [octets, octets + departs), reading up to `fin`.
+void compter(const unsigned char *octets, std::size_t departs, std::size_t fin, Comptes &comptes)
 {
-    std::vector<unsigned char> octets;
-    for (unsigned char o : masquee) {
-        octets.push_back(o);
-        octets.push_back(masque); // the zero high byte, masked
+    for (std::size_t f = 0; f < formes.size(); ++f) {
+        const Aiguille &a = formes[f];
+        const unsigned char premier = a.octets[0] ^ masque;
+        for (std::size_t i = 0; i < departs; ++i) {
+            const void *trouve = memchr(octets + i, premier, departs - i);
+            if (!trouve)
+                break;
+            i = std::size_t(static_cast<const unsigned char *>(trouve) - octets);
+            if (i + a.taille > fin)
+                break;
+            std::size_t j = 1;
+            while (j < a.taille && (octets[i + j] ^ masque) == a.octets[j])
+                ++j;
+            if (j == a.taille)
+                ++comptes[f];
+        }
     }
-    return octets;
 }
 
-std::vector<Aiguille> aiguilles()
-{
-    std::vector<unsigned char> corps(cleMasquee.begin(), cleMasquee.end());
-    corps.insert(corps.end(), codeMasque.begin(), codeMasque.end());
-    corps.push_back('"' ^ masque);
-    return {
-        {"code UTF-16", enUtf16(codeMasque)},
-        {"request body \"pin\":\"code\"", corps},
-        {"number UTF-8", {numeroMasque.begin(), numeroMasque.end()}},
-        {"number UTF-16", enUtf16(numeroMasque)},
-    };
-}
-
-#ifdef Q_OS_LINUX
 // How many times each form lies in the process's writable private memory: heaps, stacks, the
 // data of every library. The scan's own buffer is left out.
-std::vector<int> compterDansLaMemoire(const std::vector<Aiguille> &formes)
+Comptes compterDansLaMemoire()
 {
     constexpr std::size_t morceau = 1 << 20;
-    std::vector<int> comptes(formes.size(), 0);
-    std::size_t chevauchement = 0;
-    for (const Aiguille &a : formes)
-        chevauchement = std::max(chevauchement, a.octets.size());
+    constexpr std::size_t chevauchement = 64;
+    Comptes comptes{};
     void *tampon = mmap(nullptr, morceau + chevauchement, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (tampon == MAP_FAILED)
         qFatal("mmap");
-    const auto debutTampon = reinterpret_cast<quintptr>(tampon);
+    const auto debutTampon = reinterpret_cast<unsigned long>(tampon);
     auto *octets = static_cast<unsigned char *>(tampon);
     const int memoire = open("/proc/self/mem", O_RDONLY);
     FILE *cartes = fopen("/proc/self/maps", "r");
@@ -128,25 +170,8 @@ std::vector<int> compterDansLaMemoire(const std::vector<Aiguille> &formes)
             const ssize_t lus = pread(memoire, octets, voulu, off_t(position));
             if (lus <= 0)
                 break;
-            // A match that starts in the overlap is counted with the next piece.
-            const std::size_t departs = std::min<std::size_t>(std::size_t(lus), morceau);
-            for (std::size_t f = 0; f < formes.size(); ++f) {
-                const std::vector<unsigned char> &a = formes[f].octets;
-                const unsigned char premier = a[0] ^ masque;
-                for (std::size_t i = 0; i < departs; ++i) {
-                    const void *trouve = memchr(octets + i, premier, departs - i);
-                    if (!trouve)
-                        break;
-                    i = static_cast<const unsigned char *>(trouve) - octets;
-                    if (i + a.size() > std::size_t(lus))
-                        break;
-                    std::size_t j = 1;
-                    while (j < a.size() && (octets[i + j] ^ masque) == a[j])
-                        ++j;
-                    if (j == a.size())
-                        ++comptes[f];
-                }
-            }
+            // A form that starts in the overlap is counted with the next piece.
+            compter(octets, std::min<std::size_t>(std::size_t(lus), morceau), std::size_t(lus), comptes);
         }
     }
     fclose(cartes);
@@ -155,15 +180,54 @@ std::vector<int> compterDansLaMemoire(const std::vector<Aiguille> &formes)
     munmap(tampon, morceau + chevauchement);
     return comptes;
 }
-#endif
 
-QString resume(const std::vector<Aiguille> &formes, const std::vector<int> &comptes)
+// Every block freed while `surveiller` holds is searched before it goes back to the allocator:
+// what it still holds then stays in freed memory until the allocator reuses it, which a scan
+// finds only by luck (small blocks are reused at once). The free() below takes the place of the
+// C library's for the whole process (Qt's and OpenSSL's frees too) and hands every block on to
+// it. A block that realloc() moves is let go inside the C library, unseen.
+std::atomic<bool> surveiller{false};
+std::array<std::atomic<int>, formes.size()> liberesAvecSecret{};
+
+QString resume(const Comptes &comptes)
 {
     QStringList parties;
     for (std::size_t f = 0; f < formes.size(); ++f)
         parties << QStringLiteral("%1: %2").arg(QLatin1String(formes[f].nom)).arg(comptes[f]);
     return parties.join(QStringLiteral(", "));
 }
+
+Comptes liberes()
+{
+    Comptes comptes{};
+    for (std::size_t f = 0; f < formes.size(); ++f)
+        comptes[f] = liberesAvecSecret[f].load();
+    return comptes;
+}
+#else
+#define VELMARIN_MEMOIRE_LISIBLE 0
+#endif
+
+} // namespace
+
+#if VELMARIN_MEMOIRE_LISIBLE
+extern "C" void __libc_free(void *bloc) noexcept;
+
+extern "C" void free(void *bloc) noexcept
+{
+    if (bloc && surveiller.load(std::memory_order_relaxed)) {
+        Comptes trouves{};
+        const std::size_t taille = malloc_usable_size(bloc);
+        compter(static_cast<const unsigned char *>(bloc), taille, taille, trouves);
+        for (std::size_t f = 0; f < formes.size(); ++f)
+            if (trouves[f] > 0)
+                liberesAvecSecret[f].fetch_add(1, std::memory_order_relaxed);
+    }
+    __libc_free(bloc);
+}
+#endif
+
+namespace {
 
 // The child process: the site that answers the reveal with the number, until it is stopped.
 int servirLeSite(int argc, char **argv)
@@ -198,8 +262,8 @@ private:
 
 void TestSecretsEnMemoire::initTestCase()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("the scan reads /proc/self");
+#if !VELMARIN_MEMOIRE_LISIBLE
+    QSKIP("reads the memory of a Linux process with the C library's allocator (not under a sanitizer)");
 #endif
     QStandardPaths::setTestModeEnabled(true);
     chargerPolices();
@@ -234,63 +298,70 @@ void TestSecretsEnMemoire::cleanupTestCase()
 // the reveal block; then the memory scan.
 void TestSecretsEnMemoire::rienNeResteApresLeVoile()
 {
-#ifdef Q_OS_LINUX
-    const std::vector<Aiguille> formes = aiguilles();
-    const std::vector<int> avant = compterDansLaMemoire(formes);
-    qInfo("before: %s", qPrintable(resume(formes, avant)));
-    for (int compte : avant)
-        QCOMPARE(compte, 0);
+#if VELMARIN_MEMOIRE_LISIBLE
+    const Comptes avant = compterDansLaMemoire();
+    qInfo("before: %s", qPrintable(resume(avant)));
+    QCOMPARE(avant, Comptes{});
 
-    QTemporaryDir repertoire;
-    ClientVelmarin client(ReglagesClient{.base = m_base, .autorites = m_autorites, .repertoire = repertoire.path(),
-                                         .delais = DelaisClient{}});
-    CanalHote canal{CanalHote::nomApplication};
-    HoteDeTest hote{canal};
-    for (int tour = 0; tour < 2; ++tour) {
-        auto fenetre = std::make_unique<QWidget>();
-        auto *colonne = new QVBoxLayout(fenetre.get());
-        QPointer<BlocRevelationCarte> bloc = new BlocRevelationCarte(
-            [&client](QString code) { return revelerNumero(client, std::move(code)); }, 4,
-            {.duree = 10s, .canal = &canal}, fenetre.get());
-        colonne->addWidget(bloc);
-        fenetre->resize(480, 600);
-        fenetre->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
+    surveiller = true;
+    {
+        QTemporaryDir repertoire;
+        ClientVelmarin client(ReglagesClient{.base = m_base, .autorites = m_autorites, .repertoire = repertoire.path(),
+                                             .delais = DelaisClient{}});
+        CanalHote canal{CanalHote::nomApplication};
+        HoteDeTest hote{canal};
+        for (int tour = 0; tour < 2; ++tour) {
+            auto fenetre = std::make_unique<QWidget>();
+            auto *colonne = new QVBoxLayout(fenetre.get());
+            QPointer<BlocRevelationCarte> bloc = new BlocRevelationCarte(
+                [&client](QString code) { return revelerNumero(client, std::move(code)); }, 4,
+                {.duree = 10s, .canal = &canal}, fenetre.get());
+            colonne->addWidget(bloc);
+            fenetre->resize(480, 600);
+            fenetre->show();
+            QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
 
-        QTest::mouseClick(bloc->findChild<QWidget *>(QStringLiteral("boutonAfficherNumero")), Qt::LeftButton);
-        QTRY_VERIFY(bloc->findChild<PaveNumerique *>());
-        auto *pave = bloc->findChild<PaveNumerique *>();
-        for (unsigned char o : codeMasque) {
-            QString touche = QStringLiteral("touche");
-            touche.append(QLatin1Char(enClair(o)));
-            QTest::mouseClick(pave->findChild<QWidget *>(touche), Qt::LeftButton);
+            QTest::mouseClick(bloc->findChild<QWidget *>(QStringLiteral("boutonAfficherNumero")), Qt::LeftButton);
+            QTRY_VERIFY(bloc->findChild<PaveNumerique *>());
+            auto *pave = bloc->findChild<PaveNumerique *>();
+            for (unsigned char o : codeMasque) {
+                QString touche = QStringLiteral("touche");
+                touche.append(QLatin1Char(enClair(o)));
+                QTest::mouseClick(pave->findChild<QWidget *>(touche), Qt::LeftButton);
+            }
+            QTest::mouseClick(pave->findChild<QWidget *>(QStringLiteral("toucheValider")), Qt::LeftButton);
+            QTRY_COMPARE(bloc->etape(), EtapeRevelation::affiche);
+            QVERIFY(bloc->numeroTenu());
+
+            const Comptes pendant = compterDansLaMemoire();
+            qInfo("number shown: %s", qPrintable(resume(pendant)));
+            // The scan sees the number where it is meant to be.
+            QVERIFY(pendant[numeroEnTexte] > 0);
+
+            auto *horloge = bloc->findChild<QVariantAnimation *>();
+            QVERIFY(horloge);
+            horloge->setCurrentTime(horloge->duration());
+            QTRY_COMPARE(bloc->etape(), EtapeRevelation::voile);
+            QVERIFY(!bloc->numeroTenu());
         }
-        QTest::mouseClick(pave->findChild<QWidget *>(QStringLiteral("toucheValider")), Qt::LeftButton);
-        QTRY_COMPARE(bloc->etape(), EtapeRevelation::affiche);
-        QVERIFY(bloc->numeroTenu());
-
-        const std::vector<int> pendant = compterDansLaMemoire(formes);
-        qInfo("number shown: %s", qPrintable(resume(formes, pendant)));
-        // The scan sees the number where it is meant to be.
-        QVERIFY(pendant[3] > 0);
-
-        auto *horloge = bloc->findChild<QVariantAnimation *>();
-        QVERIFY(horloge);
-        horloge->setCurrentTime(horloge->duration());
-        QTRY_COMPARE(bloc->etape(), EtapeRevelation::voile);
-        QVERIFY(!bloc->numeroTenu());
-        fenetre.reset();
-        // Replies and pages deleted later are deleted now.
-        QTest::qWait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Replies and pages deleted later are deleted now.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    surveiller = false;
 
-    const std::vector<int> apres = compterDansLaMemoire(formes);
-    qInfo("after the veils: %s", qPrintable(resume(formes, apres)));
-    QCOMPARE(apres[0], 0); // the code as typed
-    QCOMPARE(apres[3], 0); // the number as text
+    const Comptes apres = compterDansLaMemoire();
+    qInfo("after the veils, in memory: %s", qPrintable(resume(apres)));
+    const Comptes laisses = liberes();
+    qInfo("after the veils, blocks freed with it: %s", qPrintable(resume(laisses)));
+    // No copy of the code as typed, nor of the number as text, is left in memory or was ever freed
+    // without being overwritten first.
+    QCOMPARE(apres[codeEnTexte], 0);
+    QCOMPARE(apres[numeroEnTexte], 0);
+    QCOMPARE(laisses[codeEnTexte], 0);
+    QCOMPARE(laisses[numeroEnTexte], 0);
 #else
-    QSKIP("Linux only");
+    QSKIP("reads the memory of a Linux process with the C library's allocator (not under a sanitizer)");
 #endif
 }
 
