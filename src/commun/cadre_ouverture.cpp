@@ -177,6 +177,8 @@ Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     defilement->setWidget(page);
     defilement->viewport()->setAutoFillBackground(false);
+    // Tab goes to the screen's controls and the page follows them: the scroll area is no stop.
+    defilement->setFocusPolicy(Qt::NoFocus);
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(defilement);

@@ -62,14 +62,9 @@ void PuceDeChoix::paintEvent(QPaintEvent *)
     if (underMouse())
         peintre.fillPath(forme, avecAlpha(premierPlan(), 0.08));
     onde().peindre(peintre, forme, premierPlan());
-    if (hasFocus()) {
-        // Dark on the gold chip, gold on the others: the focus shows on both.
-        peintre.setPen(QPen(QColor::fromRgba(isChecked() ? Palette::marineProfond : Palette::or_), 2));
-        peintre.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), rayonPuce - 0.5, rayonPuce - 0.5);
-    } else {
-        peintre.setPen(QPen(QColor::fromRgba(bordPuce), 1));
-        peintre.drawPath(forme);
-    }
+    // The same thin border focused or not: the window's focus ring shows the keyboard's place.
+    peintre.setPen(QPen(QColor::fromRgba(bordPuce), 1));
+    peintre.drawPath(forme);
     peintre.setPen(QColor::fromRgba(premierPlan()));
     peintre.setFont(font());
     peintre.drawText(rect(), Qt::AlignCenter, text());

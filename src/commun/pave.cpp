@@ -227,11 +227,7 @@ void PaveNumerique::Touche::paintEvent(QPaintEvent *)
     if (isEnabled() && underMouse())
         peintre.fillPath(chemin, avecAlpha(premierPlan().rgba(), 0.06));
     peindreOnde(peintre, chemin);
-    if (hasFocus()) {
-        peintre.setPen(QPen(QColor::fromRgba(Palette::or_), 2));
-        peintre.setBrush(Qt::NoBrush);
-        peintre.drawRoundedRect(forme().adjusted(-3, -3, 3, 3), rayonTouche + 3, rayonTouche + 3);
-    }
+    // No focus outline of its own: the window's focus ring goes round the key.
 
     peintre.setPen(premierPlan());
     if (!m_champs.icone.isEmpty()) {

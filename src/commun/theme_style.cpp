@@ -1,5 +1,6 @@
 #include "commun/theme_style.h"
 
+#include "commun/modalite_clavier.h"
 #include "commun/theme.h"
 
 #include <QAbstractItemView>
@@ -123,8 +124,26 @@ QString feuilleAvecCouleurs()
 constexpr int margeAnneau = 5;
 constexpr qreal traitAnneau = 2.0;
 
+// The part of the focus frame its parent shows (the window, or a scroll area's viewport). A
+// control against that edge keeps a closed ring: on that side the line is drawn just inside the
+// edge, over the control's own margin, rather than out of sight.
+QRect partMontree(const QRect &zone, const QWidget *cadre)
+{
+    if (!cadre || !cadre->parentWidget())
+        return zone;
+    const QRect parent(cadre->mapFromParent(QPoint(0, 0)), cadre->parentWidget()->size());
+    const QRect montree = zone & parent;
+    return montree.width() > 2 * margeAnneau && montree.height() > 2 * margeAnneau ? montree : zone;
+}
+
+// The band the ring is drawn in, margeAnneau wide inside the rectangle.
+QRegion bande(const QRect &zone)
+{
+    return QRegion(zone) - QRegion(zone.adjusted(margeAnneau, margeAnneau, -margeAnneau, -margeAnneau));
+}
+
 // Text fields draw their own gold border and item views mark their current row: every other
-// control that takes the keyboard focus gets the ring.
+// control that takes the keyboard focus gets the ring, and only while the keyboard is in use.
 bool veutAnneau(const QWidget *widget)
 {
     return widget && !widget->isWindow() && !qobject_cast<const QLineEdit *>(widget)
@@ -164,11 +183,10 @@ public:
             // Above the control's siblings and out of its containers' clipping.
             return 1;
         case SH_FocusFrame_Mask:
-            // Only the band around the control: clicks go through to the control.
-            if (auto *masque = qstyleoption_cast<QStyleHintReturnMask *>(retour); masque && option) {
-                masque->region = QRegion(option->rect)
-                    - QRegion(option->rect.adjusted(margeAnneau, margeAnneau, -margeAnneau, -margeAnneau));
-            }
+            // Only the band around the control (or just inside where the parent ends): clicks go
+            // through to the control.
+            if (auto *masque = qstyleoption_cast<QStyleHintReturnMask *>(retour); masque && option)
+                masque->region = bande(option->rect) + bande(partMontree(option->rect, widget));
             return 1;
         default:
             return QProxyStyle::styleHint(indice, option, widget, retour);
@@ -190,7 +208,7 @@ public:
                      const QWidget *widget) const override
     {
         if (element == CE_FocusFrame)
-            dessinerAnneau(option->rect, peintre);
+            dessinerAnneau(partMontree(option->rect, widget), peintre);
         else
             QProxyStyle::drawControl(element, option, peintre, widget);
     }
@@ -216,12 +234,15 @@ public:
         QProxyStyle::polish(application);
         m_suivi = QObject::connect(application, &QApplication::focusChanged, this,
                                    [this](QWidget *, QWidget *actuel) { suivreFocus(actuel); });
+        m_suiviModalite = QObject::connect(&ModaliteClavier::instance(), &ModaliteClavier::changee, this,
+                                           [this] { suivreFocus(QApplication::focusWidget()); });
         suivreFocus(QApplication::focusWidget());
     }
 
     void unpolish(QApplication *application) override
     {
         QObject::disconnect(m_suivi);
+        QObject::disconnect(m_suiviModalite);
         delete m_anneau.data();
         QProxyStyle::unpolish(application);
     }
@@ -243,9 +264,11 @@ protected:
     }
 
 private:
+    // A mouse press hides the ring at once, a navigation key brings it back on the focused
+    // control, and focus placed by the program keeps the state the last input left.
     void suivreFocus(QWidget *actuel)
     {
-        if (!veutAnneau(actuel)) {
+        if (!veutAnneau(actuel) || !ModaliteClavier::enCours()) {
             if (m_anneau)
                 m_anneau->setWidget(nullptr);
             return;
@@ -305,6 +328,7 @@ private:
 
     QPointer<QFocusFrame> m_anneau;
     QMetaObject::Connection m_suivi;
+    QMetaObject::Connection m_suiviModalite;
 };
 
 // Qt exposes a plain QFrame as a window frame, and a screen reader takes a frame for a window:

@@ -68,11 +68,7 @@ protected:
         if (m_niveauSurvol > 0)
             peintre.fillPath(forme, avecAlpha(Palette::blancCasse, 0.05 * m_niveauSurvol));
         onde().peindre(peintre, forme, Palette::blancCasse);
-        if (hasFocus()) {
-            peintre.setPen(QPen(QColor::fromRgba(Palette::or_), 2));
-            peintre.setBrush(Qt::NoBrush);
-            peintre.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), rayonTuile - 1, rayonTuile - 1);
-        }
+        // No focus outline of its own: the window's focus ring goes round the tile.
     }
 
     bool event(QEvent *evenement) override

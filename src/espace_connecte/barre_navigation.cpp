@@ -100,11 +100,7 @@ void BoutonDestination::paintEvent(QPaintEvent *)
         peintre.setBrush(avecAlpha(Palette::blancCasse, isDown() ? 0.12 : 0.08));
         peintre.drawRoundedRect(pilule, rayon, rayon);
     }
-    if (hasFocus()) {
-        peintre.setPen(QPen(avecAlpha(Palette::orClair, 0.8), 1.5));
-        peintre.setBrush(Qt::NoBrush);
-        peintre.drawRoundedRect(pilule.adjusted(-2, -2, 2, 2), rayon + 2, rayon + 2);
-    }
+    // No focus outline of its own: the window's focus ring goes round the destination.
 
     const QRectF zoneIcone(pilule.center() - QPointF(tailleIcone / 2, tailleIcone / 2),
                            QSizeF(tailleIcone, tailleIcone));

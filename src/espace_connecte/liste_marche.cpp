@@ -1,5 +1,6 @@
 #include "espace_connecte/liste_marche.h"
 
+#include "commun/modalite_clavier.h"
 #include "espace_connecte/montants.h"
 #include "espace_connecte/page_onglet.h"
 #include "commun/theme.h"
@@ -194,8 +195,9 @@ void DelegueMarche::paint(QPainter *peintre, const QStyleOptionViewItem &option,
         peint = QRect(gauche, option.rect.top(), largeur, hauteurCarte());
         peindreInstrument(peintre, peint, index);
     }
-    // The row the keyboard is on: the window's focus ring, in gold around what the row shows.
-    if (option.state & QStyle::State_HasFocus) {
+    // The row the keyboard is on: the window's focus ring, in gold around what the row shows,
+    // while the keyboard is in use (a clicked row is not ringed).
+    if ((option.state & QStyle::State_HasFocus) && ModaliteClavier::enCours()) {
         peintre->setPen(QPen(QColor::fromRgba(Palette::or_), 2.0));
         peintre->setBrush(Qt::NoBrush);
         peintre->drawRoundedRect(QRectF(peint).adjusted(1, 1, -1, -1), 15, 15);

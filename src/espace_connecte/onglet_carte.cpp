@@ -135,7 +135,7 @@ QWidget *OngletCarte::liste()
 {
     QScrollArea *defilement = nouvellePageDefilante(this);
     defilement->setObjectName(QStringLiteral("listeCarte"));
-    defilement->setAccessibleName(QStringLiteral("Ma carte")); // Tab stops on the page to scroll it
+    defilement->setAccessibleName(QStringLiteral("Ma carte"));
     QVBoxLayout *disposition = nullptr;
     QWidget *colonne = nouvelleColonne(&disposition);
 
@@ -165,7 +165,8 @@ QWidget *OngletCarte::liste()
     disposition->addWidget(boiteSimulee(colonne));
     disposition->addStretch(1);
 
-    defilement->setWidget(colonne);
+    // The reveal block's controls are the page's Tab stops; the page itself is none.
+    remplacerColonne(defilement, colonne);
     return defilement;
 }
 

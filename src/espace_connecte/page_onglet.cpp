@@ -1,16 +1,65 @@
 #include "espace_connecte/page_onglet.h"
 
+#include "commun/fabrique_accessible.h"
+
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+const QString pageADefiler = QStringLiteral("page à faire défiler");
+const QString pageSansNom = QStringLiteral("Page à faire défiler");
+
+class PageDefilante : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+};
+
+// Qt shows a scroll area as a nameless "filler". A page says what it is: a pane named after its
+// tab that scrolls, and, when it takes the keyboard itself, which keys scroll it.
+class PageAccessible : public QAccessibleWidget
+{
+public:
+    explicit PageAccessible(PageDefilante *page) : QAccessibleWidget(page, QAccessible::Pane) {}
+
+    QString text(QAccessible::Text quoi) const override
+    {
+        if (quoi == QAccessible::Name) {
+            const QString nom = widget()->accessibleName();
+            return nom.isEmpty() ? pageSansNom : nom + QStringLiteral(", ") + pageADefiler;
+        }
+        if (quoi == QAccessible::Description && (widget()->focusPolicy() & Qt::TabFocus))
+            return QStringLiteral("Les flèches et les touches Page précédente et Page suivante la font défiler.");
+        return QAccessibleWidget::text(quoi);
+    }
+};
+
+// Whether Tab can stop on something inside the column.
+bool tientUnControle(const QWidget *colonne)
+{
+    const QList<QWidget *> enfants = colonne->findChildren<QWidget *>();
+    return std::any_of(enfants.cbegin(), enfants.cend(), [colonne](const QWidget *enfant) {
+        return (enfant->focusPolicy() & Qt::TabFocus) && enfant->isVisibleTo(colonne);
+    });
+}
+
+} // namespace
+
 QScrollArea *nouvellePageDefilante(QWidget *parent)
 {
-    auto *page = new QScrollArea(parent);
+    installerAccessibilite<PageDefilante, PageAccessible>();
+    auto *page = new PageDefilante(parent);
     page->setFrameShape(QFrame::NoFrame);
     page->setWidgetResizable(true);
     page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->viewport()->setAutoFillBackground(false);
+    // No stop until a column says otherwise (remplacerColonne).
+    page->setFocusPolicy(Qt::NoFocus);
     return page;
 }
 
@@ -38,6 +87,10 @@ QWidget *nouvelleColonne(QVBoxLayout **pile)
 void remplacerColonne(QScrollArea *page, QWidget *colonne)
 {
     const int position = page->verticalScrollBar()->value();
+    // Tab goes to controls, not containers: the page follows the focused control, and Page Up
+    // and Page Down reach it from any of them. Only a page of text alone takes the focus, or the
+    // keyboard could not scroll it.
+    page->setFocusPolicy(tientUnControle(colonne) ? Qt::NoFocus : Qt::StrongFocus);
     page->setWidget(colonne);
     // setWidget has already sized the range from the column's hints.
     page->verticalScrollBar()->setValue(position);

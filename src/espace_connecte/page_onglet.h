@@ -18,7 +18,8 @@ inline int retraitColonne(int largeurVue)
     return largeurVue > largeurMaximaleOnglet ? (largeurVue - largeurMaximaleOnglet) / 2 : 0;
 }
 
-// A frameless scroll area over the window's background, scrolling vertically only.
+// A frameless scroll area over the window's background, scrolling vertically only. Assistive
+// technologies see a pane named after its accessible name, saying that it scrolls.
 QScrollArea *nouvellePageDefilante(QWidget *parent);
 
 // A page's content: a column with the tab's margins and no spacing (gaps are added by hand),
@@ -27,5 +28,6 @@ QScrollArea *nouvellePageDefilante(QWidget *parent);
 QWidget *nouvelleColonne(QVBoxLayout **pile);
 
 // Puts the column in the page in place of the previous one (deleted), keeping the scroll
-// position as far as the new column allows.
+// position as far as the new column allows. The page is a Tab stop only when the column holds
+// no control that Tab reaches: otherwise Tab goes from control to control and the page follows.
 void remplacerColonne(QScrollArea *page, QWidget *colonne);

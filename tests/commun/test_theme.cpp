@@ -7,6 +7,7 @@
 #include "commun/elements_communs.h"
 #include "commun/theme.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,7 +39,11 @@ using ecran::contraste;
 using ecran::decrire;
 using ecran::image;
 using ecran::proche;
+using ecran::anneauAutour;
+using ecran::pixelsDuFocus;
 using ecran::sur;
+using ecran::tabulerJusqua;
+using ecran::traitsChanges;
 
 using TexteOptionnel = std::optional<QString>;
 
@@ -141,6 +147,9 @@ private slots:
 
     void anneauDeFocus_data();
     void anneauDeFocus();
+    void anneauSeulementAuClavier_data();
+    void anneauSeulementAuClavier();
+    void anneauFermeAuBordDeLaFenetre();
     void entreePresseLeBouton_data();
     void entreePresseLeBouton();
     void famillesDeWindows_data();
@@ -295,6 +304,24 @@ void TestTheme::coquilleDefileSurFenetreBasse()
     const int basContenu = contenu->mapTo(defilement->viewport(), QPoint(0, contenu->height())).y();
     QCOMPARE(defilement->viewport()->height() - basContenu, 26);
     QVERIFY(textesEntiers(coquille.findChild<QWidget *>(QStringLiteral("colonneCoquille"))));
+
+    // Tab stops on the frame's controls, never on its scroll area, and the page follows them.
+    coquille.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&coquille));
+    if (!QApplication::focusWidget())
+        QTest::keyClick(&coquille, Qt::Key_Tab);
+    const QList<QWidget *> arrets = ecran::tourDeTabulation();
+    QCOMPARE(arrets.size(), 2); // back, and the banner's "Réessayer"
+    for (QWidget *arret : arrets)
+        QVERIFY2(qobject_cast<QAbstractButton *>(arret), arret->metaObject()->className());
+    QVERIFY(arrets.contains(retour));
+    // Off the back button, the page scrolled to its end: Tab back to it brings it into view.
+    if (retour->hasFocus())
+        QTest::keyClick(retour, Qt::Key_Tab);
+    barre->setValue(barre->maximum());
+    QVERIFY(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y() < 0);
+    QVERIFY(tabulerJusqua(retour));
+    QTRY_VERIFY(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y() >= 0);
 }
 
 void TestTheme::coquilleElementsFacultatifs_data()
@@ -655,8 +682,8 @@ void TestTheme::anneauDeFocus()
     QCoreApplication::processEvents();
     const QRect zone(cible->mapTo(fenetre.hote.get(), QPoint(-12, -12)), cible->size() + QSize(24, 24));
     const QImage avant = fenetre.hote->grab(zone).toImage().convertToFormat(QImage::Format_RGB32);
-    cible->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(cible->hasFocus());
+    // Reached with Tab, as a keyboard user reaches it: the ring is the keyboard's.
+    QVERIFY(tabulerJusqua(cible));
     QImage apres;
     QTRY_VERIFY((apres = fenetre.hote->grab(zone).toImage().convertToFormat(QImage::Format_RGB32)) != avant);
 
@@ -686,6 +713,9 @@ void TestTheme::anneauDeFocus()
                 ++trace.epaisseur;
         }
         QVERIFY2(trace.debut >= 0, cote.cote);
+        // One outline: from well inside the control to past the ring, the focus changed one
+        // run of pixels, the ring's; the control draws no outline of its own under it.
+        QCOMPARE(traitsChanges(avant, apres, cote.depart - 12 * cote.pas, cote.pas, 22), 1);
         QVERIFY2(trace.epaisseur >= 2, cote.cote);
         for (int d = trace.debut; d < trace.debut + trace.epaisseur; ++d) {
             const QPoint p = cote.depart + d * cote.pas;
@@ -702,6 +732,136 @@ void TestTheme::anneauDeFocus()
     // Gone with the focus.
     ailleurs->setFocus();
     QTRY_VERIFY(fenetre.hote->grab(zone).toImage().convertToFormat(QImage::Format_RGB32) == avant);
+}
+
+void TestTheme::anneauSeulementAuClavier_data()
+{
+    QTest::addColumn<QStringList>("gestes");
+    QTest::addColumn<bool>("anneau");
+    QTest::newRow("Tab") << QStringList{"clic", "tab"} << true;
+    QTest::newRow("Shift+Tab") << QStringList{"clicSecond", "retour"} << true;
+    QTest::newRow("an arrow") << QStringList{"clic", "fleche"} << true;
+    QTest::newRow("a click") << QStringList{"tab", "clic"} << false;
+    QTest::newRow("a touch") << QStringList{"tab", "toucher"} << false;
+    QTest::newRow("focus placed after a click") << QStringList{"clic", "programme"} << false;
+    QTest::newRow("focus placed after Tab") << QStringList{"clic", "tab", "programme"} << true;
+    QTest::newRow("focus placed after Enter") << QStringList{"clic", "entree", "programme"} << true;
+    QTest::newRow("focus placed after text typed") << QStringList{"tab", "clicChamp", "texte", "programme"} << false;
+    QTest::newRow("a click on a control that takes no click focus")
+        << QStringList{"tab", "clicTouche"} << false;
+}
+
+// The ring shows while the user works with the keyboard, and only then (as browsers' focus-visible):
+// a navigation key brings it, a mouse press or a touch hides it, and focus placed by the program
+// follows the last input. Measured on the window's pixels.
+void TestTheme::anneauSeulementAuClavier()
+{
+    QFETCH(QStringList, gestes);
+    QFETCH(bool, anneau);
+
+    Fenetre fenetre;
+    auto *champ = fenetre.ajouter(new QLineEdit);
+    auto *cadre = fenetre.ajouter(new QWidget);
+    auto *rangee = new QHBoxLayout(cadre);
+    rangee->setContentsMargins(24, 24, 24, 24);
+    rangee->setSpacing(24);
+    auto *premier = new QPushButton(QStringLiteral("Premier"));
+    auto *second = new QPushButton(QStringLiteral("Second"));
+    second->setProperty("variante", "rempli");
+    auto *pave = new PaveNumerique;
+    rangee->addWidget(premier);
+    rangee->addWidget(second);
+    rangee->addWidget(pave);
+    QVERIFY(fenetre.montrer({520, 560}));
+    fenetre.hote->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fenetre.hote.get()));
+    static QPointingDevice *const ecranTactile = QTest::createTouchDevice();
+
+    const auto cliquer = [](QWidget *cible) { QTest::mouseClick(cible, Qt::LeftButton, {}, cible->rect().center()); };
+    const auto presser = [](Qt::Key touche, Qt::KeyboardModifiers modificateurs = {}) {
+        QTest::keyClick(QApplication::focusWidget(), touche, modificateurs);
+    };
+    for (const QString &geste : std::as_const(gestes)) {
+        if (geste == "clic")
+            cliquer(premier);
+        else if (geste == "clicSecond")
+            cliquer(second);
+        else if (geste == "clicChamp")
+            cliquer(champ);
+        else if (geste == "clicTouche")
+            cliquer(pave->premiereTouche());
+        else if (geste == "tab")
+            presser(Qt::Key_Tab);
+        else if (geste == "retour")
+            presser(Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (geste == "fleche")
+            presser(Qt::Key_Right);
+        else if (geste == "entree")
+            presser(Qt::Key_Return);
+        else if (geste == "texte")
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("48151623"));
+        else if (geste == "toucher") {
+            const QPoint point = second->mapTo(fenetre.hote.get(), second->rect().center());
+            QTest::touchEvent(fenetre.hote.get(), ecranTactile).press(0, point);
+            QTest::touchEvent(fenetre.hote.get(), ecranTactile).release(0, point);
+        } else if (geste == "programme")
+            second->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && focus != champ);
+
+    QImage pixels;
+    const int marques = pixelsDuFocus(fenetre.hote.get(), &pixels);
+    if (const QString dossier = qEnvironmentVariable("VELMARIN_IMAGES"); !dossier.isEmpty())
+        pixels.save(dossier + QStringLiteral("/modalite-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    QCOMPARE(anneauAutour(focus), anneau);
+    if (!anneau)
+        QCOMPARE(marques, 0);
+}
+
+// A control against the window's edge (the bottom bar's tabs) keeps a closed ring: where the
+// window ends, the line runs just inside the edge instead of out of sight.
+void TestTheme::anneauFermeAuBordDeLaFenetre()
+{
+    QWidget fenetre;
+    auto *pile = new QVBoxLayout(&fenetre);
+    pile->setContentsMargins(0, 0, 0, 0);
+    auto *autre = new QPushButton(QStringLiteral("Autre"));
+    auto *bouton = new QToolButton;
+    bouton->setIcon(iconePolice(QStringLiteral("refresh"), Palette::blancCasse));
+    bouton->setFixedSize(48, 48);
+    pile->addWidget(autre, 0, Qt::AlignRight);
+    pile->addStretch(1);
+    pile->addWidget(bouton, 0, Qt::AlignLeft);
+    fenetre.resize(240, 160);
+    fenetre.show();
+    fenetre.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    autre->setFocus();
+    QTRY_VERIFY(autre->hasFocus());
+    const auto grab = [&fenetre] { return fenetre.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage avant = grab();
+    QVERIFY(tabulerJusqua(bouton));
+    QImage apres;
+    QTRY_VERIFY((apres = grab()) != avant);
+
+    const QRect b = bouton->geometry();
+    QCOMPARE(b.left(), 0);
+    QCOMPARE(b.bottom(), fenetre.height() - 1);
+    // Pixels turned gold along a line: from a point, n steps.
+    const auto orApparu = [&](QPoint depart, QPoint pas, int n) {
+        int or_ = 0;
+        for (int i = 0; i < n; ++i) {
+            const QPoint p = depart + i * pas;
+            or_ += proche(apres.pixel(p), Palette::or_, 16) && !proche(avant.pixel(p), Palette::or_, 16) ? 1 : 0;
+        }
+        return or_;
+    };
+    QVERIFY(orApparu(QPoint(b.center().x(), b.top() - 1), QPoint(0, -1), 10) >= 2);  // outside, as anywhere
+    QVERIFY(orApparu(QPoint(b.right() + 1, b.center().y()), QPoint(1, 0), 10) >= 2);
+    QVERIFY(orApparu(QPoint(0, b.center().y()), QPoint(1, 0), 5) >= 2);             // inside the window's edges
+    QVERIFY(orApparu(QPoint(b.center().x(), b.bottom()), QPoint(0, -1), 5) >= 2);
 }
 
 void TestTheme::entreePresseLeBouton_data()

@@ -280,6 +280,7 @@ private slots:
     void choixMembre_tuiles();
     void choixMembre_choisir();
     void choixMembre_pendantLeChargement();
+    void choixMembre_unSeulContour();
 
     // Personal code
     void codePersonnel_longueur_data();
@@ -775,6 +776,25 @@ void TestEcransOuverture::choixMembre_pendantLeChargement()
     QTest::mouseClick(retour, Qt::LeftButton);
     QCOMPARE(banc.ouverture.etat().etape, EtapeOuverture::codeEspace);
     QTRY_VERIFY(!banc.ouverture.etat().chargement);
+}
+
+// A tile reached with the keyboard wears one outline, the window's ring outside its edge: on each
+// side, one run of pixels changes with the focus, and it is the ring's gold.
+void TestEcransOuverture::choixMembre_unSeulContour()
+{
+    Banc banc;
+    QVERIFY(banc.montrer());
+    QVERIFY(banc.versChoixMembre());
+    QTRY_VERIFY(banc.racine.ecranDe<EcranChoixMembre>());
+    QWidget *tuile = banc.enfant(QStringLiteral("tuileMembre1"));
+    banc.enfant(QStringLiteral("boutonRetour"))->setFocus();
+    QTRY_VERIFY(!tuile->hasFocus());
+    const QImage avant = ecran::autourDe(tuile);
+    QVERIFY(ecran::tabulerJusqua(tuile));
+    QImage apres;
+    QTRY_VERIFY((apres = ecran::autourDe(tuile)) != avant);
+    QCOMPARE(ecran::traitsSurLesCotes(avant, apres), (QList<int>{1, 1, 1, 1}));
+    QVERIFY(ecran::anneauAutour(tuile));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,11 +15,14 @@
 #include "site_de_test.h"
 #include "commun/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusFrame>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
@@ -148,6 +151,8 @@ private slots:
     void quitterPendantLAffichage();
     void quitterPendantLaRequete();
     void seulLeTubeRepeint();
+    void tabulationSansConteneur_data();
+    void tabulationSansConteneur();
 };
 
 void TestOngletCarte::vues_data()
@@ -485,6 +490,66 @@ void TestOngletCarte::seulLeTubeRepeint()
     QTRY_VERIFY(peinturesTube.nombre >= 5);
     QCOMPARE(peinturesCarte.nombre, 0);
     QCOMPARE(banc.bloc()->etape(), EtapeRevelation::affiche);
+}
+
+void TestOngletCarte::tabulationSansConteneur_data()
+{
+    QTest::addColumn<EtapeRevelation>("etape");
+    QTest::newRow("number hidden") << EtapeRevelation::ferme;
+    QTest::newRow("code asked") << EtapeRevelation::demandeCode;
+    QTest::newRow("number shown") << EtapeRevelation::affiche;
+}
+
+// Tab goes round the tab's controls and never stops on its page or the page's viewport, which
+// would be read as an unnamed filler; the page follows the focus, and Page Down from any control
+// scrolls it. The page itself is named for what it is.
+void TestOngletCarte::tabulationSansConteneur()
+{
+    QFETCH(EtapeRevelation, etape);
+    Banc banc;
+    banc.fenetre.resize(480, 500);
+    banc.fenetre.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&banc.fenetre));
+    if (etape == EtapeRevelation::affiche) {
+        banc.revelerLaCarte(carteDe(carteComplete));
+        QTRY_VERIFY(banc.numero());
+    } else {
+        banc.onglet->definir(carteDe(carteComplete), false);
+        if (etape == EtapeRevelation::demandeCode)
+            banc.cliquer(banc.enfant("boutonAfficherNumero"));
+    }
+    QCOMPARE(banc.bloc()->etape(), etape);
+    auto *page = banc.enfant<QScrollArea>("listeCarte");
+    QVERIFY(page);
+    if (!QApplication::focusWidget())
+        QTest::keyClick(&banc.fenetre, Qt::Key_Tab);
+
+    const QList<QWidget *> arrets = ecran::tourDeTabulation();
+    // With the code asked: the ten digits and "Annuler" (erase and validate wait for a digit).
+    QVERIFY(arrets.size() >= (etape == EtapeRevelation::demandeCode ? 11 : 1));
+    QWidget *dansLaPage = nullptr;
+    for (QWidget *arret : arrets) {
+        const QByteArray nom = arret->objectName().toUtf8() + ' ' + arret->metaObject()->className();
+        QVERIFY2(!qobject_cast<QAbstractScrollArea *>(arret), nom);
+        QVERIFY2(arret != page->viewport() && arret != page->widget(), nom);
+        QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(arret);
+        QVERIFY2(noeud && noeud->role() != QAccessible::Client, nom);
+        QVERIFY2(!noeud->text(QAccessible::Name).trimmed().isEmpty(), nom);
+        if (!dansLaPage && page->isAncestorOf(arret))
+            dansLaPage = arret;
+    }
+    QAccessibleInterface *noeudPage = QAccessible::queryAccessibleInterface(page);
+    QCOMPARE(noeudPage->role(), QAccessible::Pane);
+    QCOMPARE(noeudPage->text(QAccessible::Name), QStringLiteral("Ma carte, page à faire défiler"));
+
+    QVERIFY(dansLaPage);
+    QVERIFY(ecran::tabulerJusqua(dansLaPage));
+    QScrollBar *defilement = page->verticalScrollBar();
+    QVERIFY(defilement->maximum() > 0);
+    defilement->setValue(0);
+    QTest::keyClick(dansLaPage, Qt::Key_PageDown);
+    QVERIFY(defilement->value() > 0);
+    QVERIFY(dansLaPage->hasFocus());
 }
 
 QTEST_MAIN(TestOngletCarte)

@@ -2,6 +2,7 @@
 // colours on real pixels, their pages, and the gestures a desktop user has.
 #include "client_de_test.h"
 #include "ecran_de_test.h"
+#include "espace_connecte/barre_navigation.h"
 #include "espace_connecte/liste_marche.h"
 #include "espace_connecte/montants.h"
 #include "espace_connecte/onglet_marche.h"
@@ -14,6 +15,7 @@
 #include "noyau/ouverture.h"
 #include "site_de_test.h"
 
+#include <QAccessible>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QLabel>
@@ -139,6 +141,7 @@ private slots:
     void marchePages();
     void marchePixels();
     void marcheLigneFocalisee();
+    void marcheLigneCliquee();
     void marcheAvisSuitLaLargeur_data();
     void marcheAvisSuitLaLargeur();
     void marcheGardeLaPosition();
@@ -153,6 +156,10 @@ private slots:
 
     void dispositions_data();
     void dispositions();
+
+    void barreUnSeulContour();
+    void pagesEtTabulation_data();
+    void pagesEtTabulation();
 };
 
 void TestOnglets::initTestCase()
@@ -609,7 +616,8 @@ void TestOnglets::marcheLigneFocalisee()
     const QImage sansFocus = image(vue->viewport());
 
     vue->setCurrentIndex(vue->model()->index(1, 0));
-    vue->setFocus(Qt::TabFocusReason);
+    // Reached with Tab: the ring is the keyboard's.
+    QVERIFY(tabulerJusqua(vue));
     QTRY_VERIFY(vue->hasFocus());
     QImage avecFocus;
     QTRY_VERIFY((avecFocus = image(vue->viewport())) != sansFocus);
@@ -633,6 +641,43 @@ void TestOnglets::marcheLigneFocalisee()
         QVERIFY(contraste(avecFocus.pixel(x, y), sansFocus.pixel(x, y)) >= 3.0);
     QVERIFY(trace(sansFocus, premiere).isEmpty());
     QVERIFY(trace(avecFocus, seconde).isEmpty());
+}
+
+namespace {
+
+// Along a horizontal line through the middle of the row's card, from the page's margin inwards:
+// the gold pixels of a ring on its left edge.
+int orSurLeBordGauche(const QImage &pixels, const QRect &rang)
+{
+    int or_ = 0;
+    for (int x = 0; x < 40; ++x)
+        or_ += proche(pixels.pixel(x, rang.center().y()), Palette::or_, 16) ? 1 : 0;
+    return or_;
+}
+
+} // namespace
+
+// A row clicked with the mouse becomes the current one without a ring; an arrow key brings the
+// ring on the row it moves to, and the next click takes it away again.
+void TestOnglets::marcheLigneCliquee()
+{
+    Fenetre fenetre;
+    QListView *vue = marcheHausseEtBaisse(fenetre);
+    QVERIFY(vue && vue->isVisible());
+    const auto rang = [vue](int ligne) { return vue->visualRect(vue->model()->index(ligne, 0)); };
+
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, rang(2).center());
+    QTRY_VERIFY(vue->hasFocus() && vue->currentIndex().row() == 2);
+    QCOMPARE(pixelsDuFocus(vue->window()), 0);
+
+    QTest::keyClick(vue, Qt::Key_Up);
+    QCOMPARE(vue->currentIndex().row(), 1);
+    QTRY_VERIFY(orSurLeBordGauche(image(vue->viewport()), rang(1)) >= 2);
+    QCOMPARE(orSurLeBordGauche(image(vue->viewport()), rang(2)), 0);
+
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, rang(1).center());
+    QTRY_COMPARE(orSurLeBordGauche(image(vue->viewport()), rang(1)), 0);
+    QCOMPARE(pixelsDuFocus(vue->window()), 0);
 }
 
 void TestOnglets::marcheAvisSuitLaLargeur_data()
@@ -990,6 +1035,98 @@ void TestOnglets::dispositions()
     if (const QString dossier = qEnvironmentVariable("VELMARIN_CAPTURES"); !dossier.isEmpty())
         QVERIFY(ecran->window()->grab().save(
             QDir(dossier).filePath(QStringLiteral("%1-%2x%3.png").arg(onglet).arg(taille.width()).arg(taille.height()))));
+}
+
+// ---- Bottom bar and pages ----
+
+// A destination of the bottom bar reached with the keyboard wears one outline, the window's ring:
+// on each side, one run of pixels changes with the focus.
+void TestOnglets::barreUnSeulContour()
+{
+    Fenetre fenetre;
+    auto *cadre = new QWidget;
+    auto *marges = new QVBoxLayout(cadre);
+    marges->setContentsMargins(24, 24, 24, 24);
+    auto *barre = new BarreDeNavigation({{"Ma session", "account_balance_wallet", "account_balance_wallet", true},
+                                         {"Marché", "show_chart", "show_chart", false},
+                                         {"Ma carte", "credit_card", "credit_card", false}});
+    marges->addWidget(barre);
+    QVERIFY(fenetre.montrer(cadre, QSize(480, 200)));
+    QWidget *marche = barre->findChild<QWidget *>(QStringLiteral("destination1"));
+    QVERIFY(!marche->hasFocus());
+    const QImage avant = autourDe(marche);
+    // Tab stops on the selected destination; the arrows go from one to the next.
+    QVERIFY(tabulerJusqua(barre->findChild<QWidget *>(QStringLiteral("destination0"))));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTRY_VERIFY(marche->hasFocus());
+    QImage apres;
+    QTRY_VERIFY((apres = autourDe(marche)) != avant);
+    QCOMPARE(traitsSurLesCotes(avant, apres), (QList<int>{1, 1, 1, 1}));
+    QVERIFY(anneauAutour(marche));
+}
+
+void TestOnglets::pagesEtTabulation_data()
+{
+    QTest::addColumn<QString>("onglet");
+    QTest::addColumn<bool>("pageEnArret");
+    QTest::addColumn<QString>("nomDeLaPage");
+    QTest::newRow("session: figures only, the page scrolls under the keyboard")
+        << "tableauSession" << true << "Ma session, page à faire défiler";
+    QTest::newRow("profile: Tab goes to its button") << "pageProfil" << false << "Profil, page à faire défiler";
+}
+
+// Tab stops on controls, not on containers: a page is a stop only when nothing in it is, and
+// then says what it is, a pane that scrolls, with the keys that scroll it.
+void TestOnglets::pagesEtTabulation()
+{
+    QFETCH(QString, onglet);
+    QFETCH(bool, pageEnArret);
+    QFETCH(QString, nomDeLaPage);
+
+    OuvertureDeTest contexte;
+    Fenetre fenetre;
+    QWidget *ecran = nullptr;
+    if (onglet == QLatin1String("tableauSession")) {
+        auto *session = new OngletSession;
+        session->definir(reponseComplete(), profilEn(QStringLiteral("EUR")), false);
+        ecran = session;
+    } else {
+        auto *profil = new OngletProfil(contexte.ouverture);
+        profil->definir(profilEn(QStringLiteral("EUR")), Pouvoirs::depuisJson(QJsonObject{}));
+        ecran = profil;
+    }
+    auto *autre = new QPushButton(QStringLiteral("Ailleurs"));
+    auto *hote = new QWidget;
+    auto *pile = new QVBoxLayout(hote);
+    pile->addWidget(autre);
+    pile->addWidget(ecran, 1);
+    QVERIFY(fenetre.montrer(hote, QSize(480, 500)));
+    autre->setFocus();
+    QTRY_VERIFY(autre->hasFocus());
+
+    auto *page = ecran->findChild<QScrollArea *>(onglet);
+    QVERIFY(page);
+    const QList<QWidget *> arrets = tourDeTabulation();
+    QVERIFY(arrets.size() >= 2);
+    QCOMPARE(arrets.contains(page), pageEnArret);
+    for (QWidget *arret : arrets) {
+        QVERIFY2(!qobject_cast<QAbstractScrollArea *>(arret->parentWidget()), qPrintable(arret->objectName()));
+        QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(arret);
+        QVERIFY(noeud);
+        QVERIFY2(!noeud->text(QAccessible::Name).isEmpty(), qPrintable(arret->objectName()));
+        QVERIFY2(noeud->role() != QAccessible::Client, qPrintable(arret->objectName()));
+    }
+    QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(page);
+    QCOMPARE(noeud->role(), QAccessible::Pane);
+    QCOMPARE(noeud->text(QAccessible::Name), nomDeLaPage);
+    QCOMPARE(noeud->text(QAccessible::Description).isEmpty(), !pageEnArret);
+    if (pageEnArret) {
+        // The keys it names do scroll it.
+        QVERIFY(tabulerJusqua(page));
+        QVERIFY(page->verticalScrollBar()->maximum() > 0);
+        QTest::keyClick(page, Qt::Key_PageDown);
+        QVERIFY(page->verticalScrollBar()->value() > 0);
+    }
 }
 
 QTEST_MAIN(TestOnglets)

@@ -4,6 +4,7 @@
 #include "noyau/application.h"
 #include "programme/table_des_ecrans.h"
 #include "client_de_test.h"
+#include "ecran_de_test.h"
 #include "carte/carte_bancaire.h"
 #include "commun/elements_communs.h"
 #include "espace_connecte/liste_marche.h"
@@ -14,6 +15,7 @@
 #include "commun/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
@@ -352,6 +354,7 @@ class TestFenetreBoutEnBout : public QObject
 private slots:
     void initTestCase();
     void parcoursComplet();
+    void aLaSourisSansAnneau();
     void parcoursSurLeSiteDeDemonstration();
     void panneALOuverture_data();
     void panneALOuverture();
@@ -406,6 +409,83 @@ void TestFenetreBoutEnBout::parcoursComplet()
     QTRY_VERIFY(!QFile::exists(banc.fichierSession()));
     auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
     QVERIFY(champ && champ->isEnabled() && champ->text().isEmpty());
+}
+
+// Someone who uses the mouse alone never sees the keyboard's focus ring, even where the program
+// places the focus for a keyboard user: at each screen of the journey, the window shows the same
+// pixels with its keyboard focus and without it.
+void TestFenetreBoutEnBout::aLaSourisSansAnneau()
+{
+    Banc banc;
+    banc.ouvrir();
+    banc.fenetre->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(banc.fenetre.get()));
+    // What marks the focus on screen, said in words; empty when nothing does.
+    const auto marquesDuFocus = [&banc](const char *ou) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("%1: no focus").arg(QLatin1String(ou));
+        QImage pixels;
+        const int marques = ecran::pixelsDuFocus(banc.fenetre.get(), &pixels);
+        // To look at it as a person would: VELMARIN_IMAGES=folder keeps each screen.
+        if (const QString dossier = qEnvironmentVariable("VELMARIN_IMAGES"); !dossier.isEmpty())
+            pixels.save(dossier + QStringLiteral("/souris-") + QString::fromLatin1(ou) + QStringLiteral(".png"));
+        if (marques == 0)
+            return QString();
+        return QStringLiteral("%1: %2 pixels show the focus on %3 %4")
+            .arg(QLatin1String(ou)).arg(marques).arg(QLatin1String(focus->metaObject()->className()), focus->objectName());
+    };
+    QString marques;
+    const auto focusSur = [](const QWidget *widget) { return widget && QApplication::focusWidget() == widget; };
+
+    // The field clicked, the code typed, "Continuer" clicked: the focus goes to the first member.
+    QTRY_COMPARE(banc.etape(), EtapeOuverture::codeEspace);
+    auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
+    QVERIFY(champ);
+    QTRY_VERIFY(champ->isEnabled());
+    cliquer(champ);
+    QTest::keyClicks(champ, QStringLiteral("48151623"));
+    cliquer(banc.enfant(QStringLiteral("boutonContinuer")));
+    QTRY_VERIFY(focusSur(banc.enfant(QStringLiteral("tuileMembre0"))));
+    QVERIFY2((marques = marquesDuFocus("membres")).isEmpty(), qPrintable(marques));
+
+    // A tile clicked: the keypad's first key.
+    cliquer(banc.enfant(QStringLiteral("tuileMembre0")));
+    QTRY_VERIFY(banc.enfant(QStringLiteral("paveCodePersonnel")));
+    auto *pave = banc.enfant(QStringLiteral("paveCodePersonnel"));
+    QTRY_VERIFY(focusSur(pave->findChild<QWidget *>(QStringLiteral("touche1"))));
+    QVERIFY2((marques = marquesDuFocus("code-personnel")).isEmpty(), qPrintable(marques));
+
+    // The code on the keypad: the connected space, on its selected tab.
+    QTRY_VERIFY(banc.fenetre->ouverture().etat().longueurCodePersonnel == codePersonnel.size());
+    taper(banc, QStringLiteral("paveCodePersonnel"), codePersonnel);
+    cliquer(pave->findChild<QWidget *>(QStringLiteral("toucheValider")));
+    QTRY_COMPARE(banc.etape(), EtapeOuverture::ouvert);
+    QTRY_COMPARE(banc.enfant<QLabel>(QStringLiteral("prenomEntete"))->text(), QStringLiteral("Claire"));
+    QTRY_VERIFY(focusSur(banc.enfant(QStringLiteral("destination0"))));
+    QVERIFY2((marques = marquesDuFocus("espace")).isEmpty(), qPrintable(marques));
+
+    // Another tab clicked: the focus stays where it was, unmarked.
+    choisirOnglet(banc, 2, QStringLiteral("ongletCarte"));
+    QTRY_VERIFY(banc.enfant(QStringLiteral("boutonAfficherNumero")));
+    QVERIFY2((marques = marquesDuFocus("carte")).isEmpty(), qPrintable(marques));
+
+    // A key of the card's keypad clicked: no container takes the focus for it.
+    cliquer(banc.enfant(QStringLiteral("boutonAfficherNumero")));
+    auto *onglet = banc.enfant(QStringLiteral("ongletCarte"));
+    QTRY_VERIFY(onglet->findChild<QWidget *>(QStringLiteral("touche4")));
+    cliquer(onglet->findChild<QWidget *>(QStringLiteral("touche4")));
+    QVERIFY(!qobject_cast<QAbstractScrollArea *>(QApplication::focusWidget()));
+    QVERIFY2((marques = marquesDuFocus("clavier-carte")).isEmpty(), qPrintable(marques));
+
+    // A market row clicked: the list has the focus, its row no ring.
+    choisirOnglet(banc, 1, QStringLiteral("ongletMarche"));
+    auto *liste = banc.enfant<QListView>(QStringLiteral("listeMarche"));
+    QTRY_VERIFY(liste && liste->isVisible());
+    const QRect rang = liste->visualRect(liste->model()->index(1, 0));
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, rang.center());
+    QTRY_VERIFY(liste->hasFocus() && liste->currentIndex().row() == 1);
+    QVERIFY2((marques = marquesDuFocus("marche")).isEmpty(), qPrintable(marques));
 }
 
 void TestFenetreBoutEnBout::parcoursSurLeSiteDeDemonstration()

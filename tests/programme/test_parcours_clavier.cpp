@@ -10,6 +10,7 @@
 #include "programme/table_des_ecrans.h"
 #include "espace_connecte/barre_navigation.h"
 #include "client_de_test.h"
+#include "focus_de_test.h"
 #include "json_tests.h"
 #include "site_de_test.h"
 #include "commun/theme.h"
@@ -424,6 +425,15 @@ void TestParcoursClavier::parcoursAuClavier()
                      qPrintable(QStringLiteral("%1: focus on %2 (role %3)")
                                     .arg(QLatin1String(etape.nom), nomDuFocus())
                                     .arg(int(roleDuFocus()))));
+        // The sighted keyboard user sees where it went: the gold ring round the control (a text
+        // field marks its focus with its own gold border instead).
+        if (QWidget *focus = QApplication::focusWidget(); !qobject_cast<QLineEdit *>(focus))
+            QTRY_VERIFY2(ecran::anneauAutour(focus), etape.nom);
+        // To look at it as a person would: VELMARIN_IMAGES=folder keeps each step's window.
+        if (const QString dossier = qEnvironmentVariable("VELMARIN_IMAGES"); !dossier.isEmpty()) {
+            QApplication::focusWidget()->window()->grab().save(
+                QStringLiteral("%1/clavier-%2.png").arg(dossier).arg(&etape - pas.data() + 1, 2, 10, QLatin1Char('0')));
+        }
         // The screen reader is told where the focus went, not only the application.
         if (focusAvant != nomDuFocus())
             QTRY_VERIFY2(annonce(etape.nomFocus, QAccessible::Focus),

@@ -5,6 +5,7 @@
 
 #include "commun/elements_communs.h"
 #include "commun/theme.h"
+#include "focus_de_test.h"
 
 #include <QApplication>
 #include <QImage>
@@ -24,17 +25,6 @@ inline QRgb sur(QRgb couleur, double alpha, QRgb fond = Palette::marineProfond)
     const auto canal = [&](int c, int f) { return qRound(c * alpha + f * (1 - alpha)); };
     return qRgb(canal(qRed(couleur), qRed(fond)), canal(qGreen(couleur), qGreen(fond)),
                 canal(qBlue(couleur), qBlue(fond)));
-}
-
-inline bool proche(QRgb lu, QRgb attendu, int tolerance)
-{
-    return qAbs(qRed(lu) - qRed(attendu)) <= tolerance && qAbs(qGreen(lu) - qGreen(attendu)) <= tolerance
-        && qAbs(qBlue(lu) - qBlue(attendu)) <= tolerance;
-}
-
-inline bool proche(const QColor &lu, const QColor &attendu, int tolerance)
-{
-    return proche(lu.rgb(), attendu.rgb(), tolerance);
 }
 
 // What the window shows where the widget lies (its parents' backgrounds included).
