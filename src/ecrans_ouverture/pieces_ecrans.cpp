@@ -4,7 +4,6 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 
 #include <utility>
 
@@ -56,10 +55,6 @@ void CoquilleRemplacable::poser(const QString &titre, const std::optional<QStrin
         m_contenu->setParent(nullptr); // taken out of the old frame before it goes
     m_coquille = new Coquille(m_contenu, titre, sousTitre, m_retour, m_ecran);
     m_coquille->setObjectName(QStringLiteral("coquille"));
-    // The page scrolls to whatever control takes the focus; the scroll area itself would only be
-    // an invisible stop for Tab.
-    for (QScrollArea *defilement : m_coquille->findChildren<QScrollArea *>())
-        defilement->setFocusPolicy(Qt::NoFocus);
     m_ecran->layout()->addWidget(m_coquille);
     if (ancienne) {
         m_contenu->show();

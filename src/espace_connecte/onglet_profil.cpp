@@ -93,7 +93,7 @@ OngletProfil::OngletProfil(Ouverture &ouverture, QWidget *parent)
 {
     setObjectName(QStringLiteral("ongletProfil"));
     m_page->setObjectName(QStringLiteral("pageProfil"));
-    m_page->setAccessibleName(QStringLiteral("Profil")); // Tab stops on the page to scroll it
+    m_page->setAccessibleName(QStringLiteral("Profil")); // what a screen reader names the scrolling page
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(m_page);
