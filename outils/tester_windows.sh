@@ -227,6 +227,22 @@ else
   else
     echec "velmarin.exe : ressources de version ou sous-système inattendus" ressources
   fi
+  # What ships is hardened and carries no symbols: the folder and the installer stay small.
+  if sortie=$("$racine/outils/verifier_durcissement.sh" "$dossier/velmarin.exe" 2>&1); then
+    echo "  $sortie"
+  else
+    echec "$sortie" durcissement
+  fi
+  taille_dossier=$(du -sm "$dossier" | cut -f1)
+  avec_symboles=$(find "$dossier" \( -name '*.exe' -o -name '*.dll' \) -exec sh -c \
+    'x86_64-w64-mingw32-objdump -h "$1" | grep -q "\.debug_" && echo "$1"' _ {} \; | head -3)
+  if [ -n "$avec_symboles" ]; then
+    echec "Dossier autonome : symboles de débogage livrés ($(xargs -n1 basename <<<"$avec_symboles" | tr '\n' ' '))" taille
+  elif [ "$taille_dossier" -ge 30 ]; then
+    echec "Dossier autonome : $taille_dossier Mo (30 au plus)" taille
+  else
+    echo "  Dossier autonome : $taille_dossier Mo, sans symboles de débogage"
+  fi
   # The folder's program alone, without the build's libraries on the path: a missing library would
   # stop it at once. Its window must appear, and stay.
   (
@@ -267,6 +283,12 @@ if [ -z "$installateur" ]; then
   echo "  Installateur : non fabriqué (outils/construire_windows.sh sans --sans-installateur)"
 else
   debut=$SECONDS
+  taille_installateur=$(( ($(stat -c %s "$installateur") + 1048575) / 1048576 ))
+  if [ "$taille_installateur" -gt 10 ]; then
+    echec "Installateur : $taille_installateur Mo (10 au plus)" taille
+  else
+    echo "  Installateur : $taille_installateur Mo au plus"
+  fi
   local_unix=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/VELMARIN
   menu_unix="$appdata_unix/Microsoft/Windows/Start Menu/Programs/VELMARIN"
   rm -rf "$local_unix" "$menu_unix"
