@@ -10,9 +10,9 @@ build=${VELMARIN_BUILD_FUZZ:-$racine/build-fuzz}
 duree=${VELMARIN_FUZZ_DUREE:-30}
 compilateur=${VELMARIN_CLANG:-clang++-14}
 
-cmake -S "$racine/fuzz" -B "$build" -DCMAKE_CXX_COMPILER="$compilateur" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" -- --no-print-directory | grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target)' || true
-cmake --build "$build" --parallel "$(nproc)" >/dev/null
+# The fuzz project sets its own optimisation and keeps assertions: no build type of its own.
+VELMARIN_BUILD=$build VELMARIN_SOURCES=$racine/fuzz "$racine/outils/construire.sh" \
+  -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER="$compilateur"
 
 # Two targets write a session file for every input: on tmpfs that costs no disk flush.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then

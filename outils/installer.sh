@@ -4,7 +4,7 @@
 set -euo pipefail
 
 paquets=(
-  cmake g++ make pkg-config git
+  cmake g++ ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   qcoro-qt6-dev
   libssl-dev openssl
@@ -24,7 +24,7 @@ if [ "${VELMARIN_PAQUET:-0}" = 1 ]; then
 fi
 # The Windows program: MinGW-w64 cross-compilers, Debian's source tools, NSIS, Wine to run it here.
 if [ "${VELMARIN_WINDOWS:-0}" = 1 ]; then
-  paquets+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils ninja-build ccache nsis wine wine64 x11-utils)
+  paquets+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils ccache nsis wine wine64 x11-utils)
 fi
 
 manquants=()

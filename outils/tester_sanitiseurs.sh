@@ -6,11 +6,8 @@ set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMARIN_BUILD_ASAN:-$racine/build-asan}
 options=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DVELMARIN_SANITISEURS=ON -DVELMARIN_BENCH=OFF)
-[ "${CI:-}" = true ] && options+=(-DVELMARIN_WERROR=ON)
 
-cmake -S "$racine" -B "$build" "${options[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" -- --no-print-directory | grep -vE '^\[ *[0-9]+%\] (Building|Linking|Automatic|Built target)' || true
-cmake --build "$build" --parallel "$(nproc)" >/dev/null
+VELMARIN_BUILD=$build "$racine/outils/construire.sh" "${options[@]}"
 
 # Every finding stops its test with a report. Leaks that belong to Qt's and fontconfig's own caches
 # are suppressed in outils/lsan.supp, each entry with its reason.
