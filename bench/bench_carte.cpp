@@ -1,7 +1,7 @@
 // The card and the tube: what one painting costs, and proof that the guilloche path is built
 // once for the whole process rather than at each painting.
 #include "carte/carte_bancaire.h"
-#include "carte/revelation_carte.h"
+#include "carte/tube.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "compteur_peintures.h"
 #include "ecran_de_test.h"
 #include "carte/carte_bancaire.h"
-#include "carte/revelation_carte.h"
+#include "carte/tube.h"
 #include "commun/theme.h"
 
 #include <QPainter>

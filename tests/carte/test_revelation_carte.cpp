@@ -2,6 +2,7 @@
 
 #include "acces_serveur/api.h"
 #include "carte/canal_hote.h"
+#include "carte/tube.h"
 #include "ecran_de_test.h"
 #include "hote_de_test.h"
 #include "commun/elements_communs.h"

@@ -1,6 +1,6 @@
 #include "compteur_peintures.h"
 #include "ecran_de_test.h"
-#include "carte/revelation_carte.h"
+#include "carte/tube.h"
 
 #include <QPainter>
 #include <QtTest>
