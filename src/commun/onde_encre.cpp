@@ -64,31 +64,55 @@ void OndeEncre::peindre(QPainter &peintre, const QPainterPath &forme, QRgb coule
     peintre.restore();
 }
 
-BoutonAOnde::BoutonAOnde(QWidget *parent) : QAbstractButton(parent), m_onde(new OndeEncre(this))
+BoutonAOnde::BoutonAOnde(QWidget *parent, AppuisOnde appuis)
+    : QAbstractButton(parent), m_appuis(appuis), m_onde(new OndeEncre(this))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    if (appuis == AppuisOnde::tousLesAppuis) {
+        connect(this, &QAbstractButton::pressed, m_onde, [this] { m_onde->lancer(centreOnde()); });
+        connect(this, &QAbstractButton::released, m_onde, &OndeEncre::estomper);
+    }
+}
+
+QPointF BoutonAOnde::centreOnde() const
+{
+    return m_pointSouris.value_or(QRectF(rect()).center());
 }
 
 void BoutonAOnde::mousePressEvent(QMouseEvent *evenement)
 {
-    if (evenement->button() == Qt::LeftButton)
-        m_onde->lancer(evenement->position());
+    if (evenement->button() == Qt::LeftButton) {
+        m_pointSouris = evenement->position();
+        if (m_appuis == AppuisOnde::sourisEtEntree)
+            m_onde->lancer(*m_pointSouris);
+    }
     QAbstractButton::mousePressEvent(evenement);
 }
 
 void BoutonAOnde::mouseReleaseEvent(QMouseEvent *evenement)
 {
-    m_onde->estomper();
+    if (evenement->button() == Qt::LeftButton)
+        m_pointSouris.reset();
+    if (m_appuis == AppuisOnde::sourisEtEntree)
+        m_onde->estomper();
     QAbstractButton::mouseReleaseEvent(evenement);
 }
 
 void BoutonAOnde::keyPressEvent(QKeyEvent *evenement)
 {
-    if ((evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter) && !evenement->isAutoRepeat()) {
-        m_onde->lancer(QRectF(rect()).center());
-        m_onde->estomper();
+    const int touche = evenement->key();
+    const bool entree = touche == Qt::Key_Return || touche == Qt::Key_Enter;
+    // A key presses the button as a whole, wherever the mouse is held.
+    if (entree || touche == Qt::Key_Space || touche == Qt::Key_Select)
+        m_pointSouris.reset();
+    if (entree && !evenement->isAutoRepeat()) {
+        // click() reports a press and a release, which ripple by themselves for tousLesAppuis.
+        if (m_appuis == AppuisOnde::sourisEtEntree) {
+            m_onde->lancer(centreOnde());
+            m_onde->estomper();
+        }
         click();
         return;
     }

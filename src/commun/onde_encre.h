@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QVariantAnimation>
 
+#include <optional>
+
 class QPainter;
 class QPainterPath;
 class QWidget;
@@ -31,12 +33,22 @@ private:
     qreal m_opacite = 0;
 };
 
-// A pointing-hand button whose surface ripples from a mouse press, or from its centre when Enter
-// presses it. Its subclass paints onde() inside its own shape.
+// Which presses start a BoutonAOnde's ripple.
+enum class AppuisOnde
+{
+    // A mouse press, and Enter from the middle: chips and member tiles.
+    sourisEtEntree,
+    // Every press and release the button itself reports, as a physical key is pressed: Space too,
+    // a drag off the button (the ink fades) and back onto it, a press by an assistive technology.
+    tousLesAppuis,
+};
+
+// A pointing-hand button whose surface ripples from where the mouse pressed it, or from its middle
+// when a key presses it. Its subclass paints onde() inside its own shape.
 class BoutonAOnde : public QAbstractButton
 {
 public:
-    explicit BoutonAOnde(QWidget *parent = nullptr);
+    explicit BoutonAOnde(QWidget *parent = nullptr, AppuisOnde appuis = AppuisOnde::sourisEtEntree);
 
 protected:
     const OndeEncre &onde() const { return *m_onde; }
@@ -46,5 +58,10 @@ protected:
     void keyPressEvent(QKeyEvent *evenement) override;
 
 private:
+    QPointF centreOnde() const;
+
+    AppuisOnde m_appuis;
     OndeEncre *m_onde;
+    // Where the left button went down, until it comes up; any other press starts from the middle.
+    std::optional<QPointF> m_pointSouris;
 };

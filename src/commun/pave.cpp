@@ -1,18 +1,15 @@
 #include "commun/pave.h"
 
 #include "commun/elements_communs.h"
+#include "commun/onde_encre.h"
 #include "commun/theme.h"
 
-#include <QAbstractButton>
 #include <QBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -32,10 +29,11 @@ constexpr int traitPoint = 2;
 
 } // namespace
 
-// One key. Built on QAbstractButton so that screen readers see a button and Space/Enter press it
-// when it has keyboard focus; "active" is the widget's enabled state, so an inactive key gets no
-// clicks at all.
-class PaveNumerique::Touche final : public QAbstractButton
+// One key. A button, so that screen readers see one and Space/Enter press it when it has keyboard
+// focus; "active" is the widget's enabled state, so an inactive key gets no clicks at all. It
+// ripples at every press the button reports, Space's and a drag back onto it included, as a key
+// of a physical keypad goes down.
+class PaveNumerique::Touche final : public BoutonAOnde
 {
 public:
     struct Champs
@@ -54,8 +52,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -63,28 +59,18 @@ private:
     QColor fondVoulu() const;
     QColor premierPlan() const;
     QFont policeInscription() const;
-    void peindreOnde(QPainter &peintre, const QPainterPath &chemin) const;
-    void lancerOnde();
-    void estomperOnde();
 
     Champs m_champs;
     QColor m_fond;
     QVariantAnimation m_animationFond;
-    QVariantAnimation m_expansionOnde;
-    QVariantAnimation m_estompeOnde;
-    QPointF m_centreOnde;
-    qreal m_progresOnde = 0;
-    qreal m_opaciteOnde = 0;
 };
 
 PaveNumerique::Touche::Touche(const Champs &champs, std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_champs(champs)
+    : BoutonAOnde(parent, AppuisOnde::tousLesAppuis), m_champs(champs)
 {
     setFixedSize(largeurTouche + 2 * margeTouche, hauteurTouche + 2 * margeTouche);
     // Mouse clicks must not pull focus onto the keypad; Tab still reaches every key.
     setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_champs.annonce.isEmpty() ? m_champs.inscription : m_champs.annonce);
     m_fond = fondVoulu();
 
@@ -93,22 +79,6 @@ PaveNumerique::Touche::Touche(const Champs &champs, std::function<void()> action
         m_fond = v.value<QColor>();
         update();
     });
-    m_expansionOnde.setDuration(300);
-    m_expansionOnde.setStartValue(0.0);
-    m_expansionOnde.setEndValue(1.0);
-    m_expansionOnde.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_expansionOnde, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_progresOnde = v.toReal();
-        update();
-    });
-    m_estompeOnde.setDuration(250);
-    connect(&m_estompeOnde, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_opaciteOnde = v.toReal();
-        update();
-    });
-
-    connect(this, &QAbstractButton::pressed, this, &Touche::lancerOnde);
-    connect(this, &QAbstractButton::released, this, &Touche::estomperOnde);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
@@ -145,30 +115,9 @@ bool PaveNumerique::Touche::hitButton(const QPoint &pos) const
     return chemin.contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
-void PaveNumerique::Touche::mousePressEvent(QMouseEvent *event)
-{
-    m_centreOnde = event->position();
-    QAbstractButton::mousePressEvent(event);
-}
-
-void PaveNumerique::Touche::keyPressEvent(QKeyEvent *event)
-{
-    const int touche = event->key();
-    if (touche == Qt::Key_Space || touche == Qt::Key_Select)
-        m_centreOnde = forme().center();
-    if ((touche == Qt::Key_Return || touche == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        m_centreOnde = forme().center();
-        lancerOnde();
-        estomperOnde();
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 void PaveNumerique::Touche::changeEvent(QEvent *event)
 {
-    QAbstractButton::changeEvent(event);
+    BoutonAOnde::changeEvent(event);
     if (event->type() != QEvent::EnabledChange)
         return;
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -183,40 +132,6 @@ void PaveNumerique::Touche::changeEvent(QEvent *event)
     m_animationFond.start();
 }
 
-void PaveNumerique::Touche::lancerOnde()
-{
-    m_estompeOnde.stop();
-    m_opaciteOnde = 1;
-    m_expansionOnde.stop();
-    m_expansionOnde.start();
-}
-
-void PaveNumerique::Touche::estomperOnde()
-{
-    if (m_opaciteOnde <= 0)
-        return;
-    m_estompeOnde.stop();
-    m_estompeOnde.setStartValue(m_opaciteOnde);
-    m_estompeOnde.setEndValue(0.0);
-    m_estompeOnde.start();
-}
-
-void PaveNumerique::Touche::peindreOnde(QPainter &peintre, const QPainterPath &chemin) const
-{
-    if (m_opaciteOnde <= 0)
-        return;
-    const QRectF r = forme();
-    const qreal dx = std::max(m_centreOnde.x() - r.left(), r.right() - m_centreOnde.x());
-    const qreal dy = std::max(m_centreOnde.y() - r.top(), r.bottom() - m_centreOnde.y());
-    const qreal rayon = std::hypot(dx, dy) * m_progresOnde;
-    peintre.save();
-    peintre.setClipPath(chemin);
-    peintre.setPen(Qt::NoPen);
-    peintre.setBrush(avecAlpha(premierPlan().rgba(), 0.18 * m_opaciteOnde));
-    peintre.drawEllipse(m_centreOnde, rayon, rayon);
-    peintre.restore();
-}
-
 void PaveNumerique::Touche::paintEvent(QPaintEvent *)
 {
     QPainter peintre(this);
@@ -226,7 +141,7 @@ void PaveNumerique::Touche::paintEvent(QPaintEvent *)
     peintre.fillPath(chemin, m_fond);
     if (isEnabled() && underMouse())
         peintre.fillPath(chemin, avecAlpha(premierPlan().rgba(), 0.06));
-    peindreOnde(peintre, chemin);
+    onde().peindre(peintre, chemin, premierPlan().rgba());
     // No focus outline of its own: the window's focus ring goes round the key.
 
     peintre.setPen(premierPlan());

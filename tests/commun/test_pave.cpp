@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -116,6 +117,8 @@ private slots:
     void libelleLongDansLaTouche();
     void changementDeFondAnime();
     void ondeDansLaForme();
+    void ondeSuitLaToucheEnfoncee_data();
+    void ondeSuitLaToucheEnfoncee();
 };
 
 void TestPave::disposition()
@@ -532,6 +535,41 @@ void TestPave::ondeDansLaForme()
     // The ink fades once released (a hover tint alone may remain).
     QTRY_VERIFY(!proche(banc.pixel(touche, pointLoinDuCoin), pendant, 8));
     QTRY_VERIFY(proche(banc.pixel(touche, pointLoinDuCoin), QColor::fromRgb(Palette::marineClair), 16));
+}
+
+using Geste = std::function<void(QWidget *)>;
+
+void TestPave::ondeSuitLaToucheEnfoncee_data()
+{
+    QTest::addColumn<Geste>("enfoncer");
+    QTest::addColumn<Geste>("relever");
+    QTest::addColumn<bool>("sourisTenue");
+    // A key ripples while it is down, however it went down, and fades as soon as it comes up.
+    QTest::newRow("Espace") << Geste([](QWidget *t) { QTest::keyPress(t, Qt::Key_Space); })
+                            << Geste([](QWidget *t) { QTest::keyRelease(t, Qt::Key_Space); }) << false;
+    // Dragged off its rounded shape, the key comes up while the button is still held.
+    QTest::newRow("souris glissée hors de la touche")
+        << Geste([](QWidget *t) { QTest::mousePress(t, Qt::LeftButton, {}, QPoint(20, 20)); })
+        << Geste([](QWidget *t) { QTest::mouseMove(t, coinHorsForme); }) << true;
+}
+
+void TestPave::ondeSuitLaToucheEnfoncee()
+{
+    QFETCH(Geste, enfoncer);
+    QFETCH(Geste, relever);
+    QFETCH(bool, sourisTenue);
+    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
+    QWidget *touche = banc.touche("touche8");
+    const QColor fond = QColor::fromRgb(Palette::marineClair);
+
+    enfoncer(touche);
+    QTRY_VERIFY(!proche(banc.pixel(touche, pointLoinDuCoin), fond, 8));
+    const QColor pendant = banc.pixel(touche, pointLoinDuCoin);
+    relever(touche);
+    QTRY_VERIFY(!proche(banc.pixel(touche, pointLoinDuCoin), pendant, 8));
+    QTRY_VERIFY(proche(banc.pixel(touche, pointLoinDuCoin), fond, 16));
+    if (sourisTenue)
+        QTest::mouseRelease(touche, Qt::LeftButton, {}, coinHorsForme);
 }
 
 QTEST_MAIN(TestPave)
