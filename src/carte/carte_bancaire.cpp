@@ -64,7 +64,7 @@ qreal loupePour(qreal taille)
     return taille == std::floor(taille) ? 1.0 : 8.0;
 }
 
-QFont policeTexte(qreal taille, const OptionsTexte &options, qreal loupe)
+QFont policeALaLoupe(qreal taille, const OptionsTexte &options, qreal loupe)
 {
     QFont police(options.famille);
     police.setPixelSize(qRound(taille * loupe));
@@ -76,13 +76,13 @@ QFont policeTexte(qreal taille, const OptionsTexte &options, qreal loupe)
 
 // One line of text: y is the bottom of a line box exactly one font size tall, and a text too
 // wide for largeurMax is broken as if wrapped, only its first line being drawn.
-void texte(QPainter &canvas, const QString &contenu, const QColor &couleur, qreal x, qreal y,
-           qreal largeurMax, qreal taille, const OptionsTexte &options = {})
+void dessinerTexte(QPainter &canvas, const QString &contenu, const QColor &couleur, qreal x, qreal y,
+                   qreal largeurMax, qreal taille, const OptionsTexte &options = {})
 {
     if (contenu.isEmpty())
         return;
     const qreal loupe = loupePour(taille);
-    const QFont police = policeTexte(taille, options, loupe);
+    const QFont police = policeALaLoupe(taille, options, loupe);
     QString ligneSeule = contenu;
     ligneSeule.replace(u'\n', QChar::LineSeparator);
     QTextLayout miseEnPage(ligneSeule, police);
@@ -128,9 +128,9 @@ void texteRelief(QPainter &canvas, const QString &contenu, qreal x, qreal y, qre
         .espacement = espacement,
         .poids = 700,
         .famille = options.monospace ? QStringLiteral("Consolas") : QStringLiteral("Segoe UI")};
-    texte(canvas, contenu, QColor::fromRgba(0x80000000), x + 0.8, y + 1.1, largeurMax, taille, style);
-    texte(canvas, contenu, QColor::fromRgba(options.or_ ? Palette::orClair : faceClaire), x, y,
-          largeurMax, taille, style);
+    dessinerTexte(canvas, contenu, QColor::fromRgba(0x80000000), x + 0.8, y + 1.1, largeurMax, taille, style);
+    dessinerTexte(canvas, contenu, QColor::fromRgba(options.or_ ? Palette::orClair : faceClaire), x, y,
+                  largeurMax, taille, style);
 }
 
 // ---- Guilloche -------------------------------------------------------------------------------
@@ -287,6 +287,20 @@ void hologramme(QPainter &canvas, qreal x)
     for (const qreal dy : {60.0, 64.0, 68.0})
         canvas.drawLine(QPointF(x + 6, 258 + dy), QPointF(x + 98, 258 + dy));
     canvas.restore();
+}
+
+// ---- What the card shows ---------------------------------------------------------------------
+
+// The card as its drawing and its accessible label show it: the record with the fields they leave
+// out cleared. The one place where fields are sorted: whatever is not cleared here is compared, so
+// a field added to the record repaints the card until it is declared unshown here (a needless
+// repaint at worst, never a stale card). A count of the record's fields in a static_assert would
+// break on any change without saying whether the new field shows.
+CarteBancaire partieMontree(CarteBancaire carte)
+{
+    carte.plafond.reset();
+    carte.depense.reset();
+    return carte;
 }
 
 // ---- Texts of the card -----------------------------------------------------------------------
@@ -497,18 +511,18 @@ void PeintreCarte::peindreCadres(QPainter &canvas) const
     canvas.save();
     canvas.translate(505, 319);
     canvas.rotate(-24);
-    texte(canvas, QStringLiteral("FICTIVE"), avecAlpha(Palette::creme, 0.14), 0, 75, 2000, 150,
-          {.espacement = 14, .poids = 800});
+    dessinerTexte(canvas, QStringLiteral("FICTIVE"), avecAlpha(Palette::creme, 0.14), 0, 75, 2000, 150,
+                  {.espacement = 14, .poids = 800});
     canvas.restore();
 }
 
 void PeintreCarte::peindreEntete(QPainter &canvas) const
 {
-    texte(canvas, m_carte.banque.value_or(QStringLiteral("VELMARIN Banque Familiale")),
-          QColor::fromRgba(Palette::orClair), 56, 86, 700, 40,
-          {.espacement = 2.2, .poids = 700, .famille = QStringLiteral("Georgia")});
-    texte(canvas, ligneGamme(m_carte), QColor::fromRgba(grisGamme), 58, 118, 700, 17,
-          {.espacement = 3.4, .poids = 400});
+    dessinerTexte(canvas, m_carte.banque.value_or(QStringLiteral("VELMARIN Banque Familiale")),
+                  QColor::fromRgba(Palette::orClair), 56, 86, 700, 40,
+                  {.espacement = 2.2, .poids = 700, .famille = QStringLiteral("Georgia")});
+    dessinerTexte(canvas, ligneGamme(m_carte), QColor::fromRgba(grisGamme), 58, 118, 700, 17,
+                  {.espacement = 3.4, .poids = 400});
     ecu(canvas, 889, 42, 0.42, 1);
     puceEmv(canvas);
     if (m_carte.sansContact == true)
@@ -540,37 +554,30 @@ void PeintreCarte::peindreAvertissement(QPainter &canvas) const
     canvas.fillPath(bande, avecAlpha(noir, 0.42));
     canvas.strokePath(bande, trait(avecAlpha(Palette::or_, 0.45), 0));
 
-    texte(canvas, QStringLiteral("CARTE FICTIVE — SIMULATION FAMILIALE — AUCUNE VALEUR"),
-          QColor::fromRgba(jauneAvertissement), 74, 512, 880, 19, {.espacement = 0.8});
-    texte(canvas,
-          QStringLiteral("Ne peut être utilisée pour un paiement réel. Aucun compte bancaire n’y est rattaché."),
-          QColor::fromRgba(Palette::orClair), 74, 540, 880, 15, {.espacement = 0.4, .poids = 400});
+    dessinerTexte(canvas, QStringLiteral("CARTE FICTIVE — SIMULATION FAMILIALE — AUCUNE VALEUR"),
+                  QColor::fromRgba(jauneAvertissement), 74, 512, 880, 19, {.espacement = 0.8});
+    dessinerTexte(canvas,
+                  QStringLiteral("Ne peut être utilisée pour un paiement réel. Aucun compte bancaire n’y est rattaché."),
+                  QColor::fromRgba(Palette::orClair), 74, 540, 880, 15, {.espacement = 0.4, .poids = 400});
 
     for (qreal x = 0; x < largeurDessin; x += 300)
-        texte(canvas, QStringLiteral("VELMARIN • CARTE FICTIVE • SIMULATION FAMILIALE •"),
-              avecAlpha(Palette::or_, 0.75), x, 626, 320, 6.5,
-              {.espacement = 0.6, .poids = 400, .famille = QStringLiteral("Consolas")});
+        dessinerTexte(canvas, QStringLiteral("VELMARIN • CARTE FICTIVE • SIMULATION FAMILIALE •"),
+                      avecAlpha(Palette::or_, 0.75), x, 626, 320, 6.5,
+                      {.espacement = 0.6, .poids = 400, .famille = QStringLiteral("Consolas")});
 
-    texte(canvas, m_carte.id.value_or(QString()), QColor::fromRgba(grisIdentifiant), 955, 608, 300, 13,
-          {.ancreDroite = true, .poids = 400, .famille = QStringLiteral("Consolas")});
+    dessinerTexte(canvas, m_carte.id.value_or(QString()), QColor::fromRgba(grisIdentifiant), 955, 608, 300, 13,
+                  {.ancreDroite = true, .poids = 400, .famille = QStringLiteral("Consolas")});
 }
 
 void PeintreCarte::etiquette(QPainter &canvas, const QString &contenu, qreal x) const
 {
-    texte(canvas, contenu, QColor::fromRgba(grisEtiquette), x, 386, 320, 13,
-          {.espacement = 2.4, .poids = 400, .famille = QStringLiteral("Segoe UI")});
+    dessinerTexte(canvas, contenu, QColor::fromRgba(grisEtiquette), x, 386, 320, 13,
+                  {.espacement = 2.4, .poids = 400, .famille = QStringLiteral("Segoe UI")});
 }
 
 bool PeintreCarte::doitRepeindre(const PeintreCarte &precedent) const
 {
-    const CarteBancaire &a = m_carte;
-    const CarteBancaire &b = precedent.m_carte;
-    // plafond and depense are left out: the drawing does not show them.
-    return !(a.id == b.id && a.numeroMasque == b.numeroMasque && a.titulaire == b.titulaire
-             && a.gamme == b.gamme && a.expiration == b.expiration && a.couleur == b.couleur
-             && a.banque == b.banque && a.reseau == b.reseau && a.emetteur == b.emetteur
-             && a.etat == b.etat && a.sansContact == b.sansContact
-             && a.geleeDeclaree == b.geleeDeclaree);
+    return partieMontree(m_carte) != partieMontree(precedent.m_carte);
 }
 
 std::optional<QRgb> PeintreCarte::lireCouleur(const std::optional<QString> &texte)

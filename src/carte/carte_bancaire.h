@@ -27,7 +27,8 @@ public:
     // Draws the card into (0, 0)-(taille); the painter is handed back in the state it came in.
     void peindre(QPainter &canvas, const QSizeF &taille) const;
 
-    // True unless every field the drawing (or its accessible label) depends on is unchanged.
+    // True when the two cards differ in anything the drawing or its accessible label shows:
+    // every field of the record but plafond and depense.
     bool doitRepeindre(const PeintreCarte &precedent) const;
 
     // The card's background colour: six hexadecimal digits, one optional '#', blanks around.

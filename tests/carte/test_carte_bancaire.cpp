@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -134,6 +135,8 @@ private slots:
     void proportionsDuWidget();
     void coinsDuWidget();
     void ombreDeLaBoite();
+    void repeintSiCeQuiEstMontreChange_data();
+    void repeintSiCeQuiEstMontreChange();
     void repeintSeulementSiLeDessinChange();
     void tubeAnimeSansRepeindreLaCarte();
 };
@@ -433,6 +436,52 @@ void TestCarteBancaire::ombreDeLaBoite()
             QVERIFY2(ecran::proche(usuelle.pixel(x, y), large.pixel(x, y), 3),
                      qPrintable(QStringLiteral("(%1, %2): %3 at 344 px, %4 at 480 px").arg(x).arg(y)
                                     .arg(couleurCss(usuelle.pixel(x, y)), couleurCss(large.pixel(x, y)))));
+}
+
+void TestCarteBancaire::repeintSiCeQuiEstMontreChange_data()
+{
+    QTest::addColumn<CarteBancaire>("modifiee");
+    QTest::addColumn<bool>("montree");
+    // One row per field of the record, each changed so that the change shows if the field does.
+    // C++ cannot list a record's fields, so no row appears by itself for a new one: the painter
+    // compares every field it does not explicitly leave out, and a new field repaints until then.
+    const auto avec = [](const std::function<void(CarteBancaire &)> &changer) {
+        CarteBancaire carte = carteDeBase();
+        changer(carte);
+        return carte;
+    };
+    QTest::newRow("id") << avec([](CarteBancaire &c) { c.id = QStringLiteral("VLM-0043"); }) << true;
+    QTest::newRow("numeroMasque, dans le libellé seul")
+        << avec([](CarteBancaire &c) { c.numeroMasque = QStringLiteral("•••• •••• •••• 0007"); }) << true;
+    QTest::newRow("titulaire") << avec([](CarteBancaire &c) { c.titulaire = QStringLiteral("Noé Martin"); }) << true;
+    QTest::newRow("gamme") << avec([](CarteBancaire &c) { c.gamme = QStringLiteral("premium"); }) << true;
+    QTest::newRow("expiration") << avec([](CarteBancaire &c) { c.expiration = QStringLiteral("10/29"); }) << true;
+    QTest::newRow("couleur") << avec([](CarteBancaire &c) { c.couleur = QStringLiteral("#12AB34"); }) << true;
+    QTest::newRow("banque") << avec([](CarteBancaire &c) { c.banque = QStringLiteral("Banque des Enfants"); })
+                            << true;
+    QTest::newRow("reseau") << avec([](CarteBancaire &c) { c.reseau = QStringLiteral("RÉSEAU FAMILLE"); }) << true;
+    QTest::newRow("emetteur") << avec([](CarteBancaire &c) { c.emetteur = QStringLiteral("Mamie"); }) << true;
+    QTest::newRow("sansContact") << avec([](CarteBancaire &c) { c.sansContact = true; }) << true;
+    QTest::newRow("etat") << avec([](CarteBancaire &c) { c.etat = QStringLiteral("gelee"); }) << true;
+    QTest::newRow("geleeDeclaree") << avec([](CarteBancaire &c) { c.geleeDeclaree = true; }) << true;
+    QTest::newRow("plafond") << avec([](CarteBancaire &c) { c.plafond = 900; }) << false;
+    QTest::newRow("depense") << avec([](CarteBancaire &c) { c.depense.reset(); }) << false;
+}
+
+// The painter's answer against what the card shows, in pixels and in words: a repaint exactly when
+// either changes.
+void TestCarteBancaire::repeintSiCeQuiEstMontreChange()
+{
+    QFETCH(CarteBancaire, modifiee);
+    QFETCH(bool, montree);
+    const CarteBancaire base = carteDeBase();
+    QVERIFY(modifiee != base);
+    const bool dessinChange = rendre(modifiee) != rendre(base);
+    const bool libelleChange =
+        CarteBancaireDessinee::libelleAccessible(modifiee) != CarteBancaireDessinee::libelleAccessible(base);
+    QCOMPARE(dessinChange || libelleChange, montree);
+    QCOMPARE(PeintreCarte(modifiee).doitRepeindre(PeintreCarte(base)), montree);
+    QCOMPARE(PeintreCarte(base).doitRepeindre(PeintreCarte(modifiee)), montree);
 }
 
 void TestCarteBancaire::repeintSeulementSiLeDessinChange()
