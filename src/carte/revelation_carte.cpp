@@ -2,6 +2,7 @@
 
 #include "acces_serveur/api.h"
 #include "carte/canal_hote.h"
+#include "carte/garde_capture.h"
 #include "carte/tube.h"
 #include "commun/anneau_progression.h"
 #include "commun/elements_communs.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 const QString texteOuvrir = QStringLiteral("Afficher le numéro complet");
 const QString texteConsigne = QStringLiteral(
     "Pour afficher le numéro, saisissez le code de votre carte. Le numéro ne restera visible que "
@@ -49,76 +48,9 @@ const QString texteRecommencer = QStringLiteral("Recommencer le parcours");
 const QString texteSansNumero = QStringLiteral("Le serveur n’a pas rendu de numéro.");
 const QString texteErreurInconnue = QStringLiteral("Une erreur inattendue est survenue.");
 
-// A window that paints nothing (hidden, minimised) still gets its capture allowed after this.
-constexpr auto attenteRepeinte = 250ms;
-
 CanalHote &canalDe(const BlocRevelationCarte::Reglages &reglages)
 {
     return reglages.canal ? *reglages.canal : CanalHote::application();
-}
-
-// Counts the requests that forbid capture: an allow still waiting for its repaint is dropped
-// when a forbid was sent after it, or it would lift the new forbid.
-int &interdictions()
-{
-    static int nombre = 0;
-    return nombre;
-}
-
-// The answer is deliberately ignored: the reveal behaves the same whether or not the host
-// honoured the request.
-QCoro::Task<> demanderCapture(CanalHote &canal, bool bloquee)
-{
-    co_await canal.appeler(CanalHote::captureBloquee, argumentCaptureBloquee(bloquee));
-}
-
-// Allows capture once the window has been repainted without the number: until that paint
-// reaches the screen, the number's pixels are still there to be captured.
-class AutorisationDifferee : public QObject
-{
-public:
-    AutorisationDifferee(QWidget *fenetre, CanalHote &canal)
-        : m_fenetre(fenetre), m_canal(canal), m_generation(interdictions())
-    {
-        fenetre->installEventFilter(this);
-        connect(fenetre, &QObject::destroyed, this, [this] { envoyer(); });
-        QTimer::singleShot(attenteRepeinte, this, [this] { envoyer(); });
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *evenement) override
-    {
-        // Queued, so it runs once the repaint this request starts has been flushed.
-        if (evenement->type() == QEvent::UpdateRequest)
-            QMetaObject::invokeMethod(this, [this] { envoyer(); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    void envoyer()
-    {
-        if (m_envoyee)
-            return;
-        m_envoyee = true;
-        if (m_fenetre)
-            m_fenetre->removeEventFilter(this);
-        if (m_generation == interdictions())
-            lancerSansAttendre(demanderCapture(m_canal, false));
-        deleteLater();
-    }
-
-    QPointer<QWidget> m_fenetre;
-    CanalHote &m_canal;
-    int m_generation;
-    bool m_envoyee = false;
-};
-
-void autoriserCapture(QWidget *fenetre, CanalHote &canal)
-{
-    if (fenetre && fenetre->isVisible() && !QCoreApplication::closingDown())
-        new AutorisationDifferee(fenetre, canal);
-    else
-        lancerSansAttendre(demanderCapture(canal, false));
 }
 
 bool estBlanc(const QString &texte)
@@ -233,6 +165,7 @@ BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, QWidget 
 
 BlocRevelationCarte::BlocRevelationCarte(Reveler reveler, int longueur, Reglages reglages, QWidget *parent)
     : QWidget(parent), m_reveler(std::move(reveler)), m_longueur(longueur), m_reglages(reglages)
+    , m_garde(canalDe(reglages))
 {
     setObjectName(QStringLiteral("blocRevelationCarte"));
     m_disposition = new QVBoxLayout(this);
@@ -245,7 +178,7 @@ BlocRevelationCarte::~BlocRevelationCarte()
     // Stopped, never finished: the veil does not run from here.
     delete std::exchange(m_tube, nullptr);
     QWidget *fenetre = window();
-    autoriserCapture(fenetre != this ? fenetre : nullptr, canalDe(m_reglages));
+    m_garde.autoriser(fenetre != this ? fenetre : nullptr);
     if (m_libelleNumero)
         m_libelleNumero->clear();
     m_numero.effacer();
@@ -292,7 +225,7 @@ QCoro::Task<> BlocRevelationCarte::verifier()
     // Copies: the block, and the function object with its captures, may be gone when the
     // request comes back.
     const Reveler reveler = m_reveler;
-    CanalHote &canal = canalDe(m_reglages);
+    const GardeCapture garde = m_garde;
     TexteSecret code = std::move(m_code);
     m_chargement = true;
     m_erreur.reset();
@@ -323,8 +256,7 @@ QCoro::Task<> BlocRevelationCarte::verifier()
     }
     // Capture is forbidden before the number reaches the screen, and the host's answer is
     // awaited (the ring stays meanwhile) so that no frame shows it unprotected.
-    ++interdictions();
-    co_await demanderCapture(canal, true);
+    co_await garde.interdire();
     if (!moi)
         co_return;
     afficher(std::move(numero));
@@ -361,7 +293,7 @@ void BlocRevelationCarte::voiler()
     m_code.effacer();
     m_etape = EtapeRevelation::voile;
     actualiser();
-    autoriserCapture(window() != this ? window() : nullptr, canalDe(m_reglages));
+    m_garde.autoriser(window() != this ? window() : nullptr);
 }
 
 void BlocRevelationCarte::demarrerTube()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "carte/garde_capture.h"
 #include "carte/texte_secret.h"
 
 #include <QPointer>
@@ -95,6 +96,7 @@ private:
     Reveler m_reveler;
     int m_longueur;
     Reglages m_reglages;
+    GardeCapture m_garde;
 
     EtapeRevelation m_etape = EtapeRevelation::ferme;
     TexteSecret m_code;
