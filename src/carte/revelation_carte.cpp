@@ -2,11 +2,11 @@
 
 #include "acces_serveur/api.h"
 #include "carte/canal_hote.h"
+#include "carte/elements_revelation.h"
 #include "carte/garde_capture.h"
 #include "carte/tube.h"
 #include "commun/anneau_progression.h"
 #include "commun/elements_communs.h"
-#include "commun/fabrique_accessible.h"
 #include "commun/pave.h"
 #include "noyau/taches.h"
 #include "commun/theme.h"
@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,87 +64,6 @@ Disposition *sansMarges(Disposition *disposition, int espacement = 0)
     disposition->setSpacing(espacement);
     return disposition;
 }
-
-// The panel of the shown number: a 2-pixel gold border. It is what takes the focus when the number
-// appears, and its name is the announcement: a screen reader says that the number is shown, never
-// the number itself, which anyone in the room would hear. The number is one Tab further.
-class CadreNumero : public QWidget
-{
-public:
-    CadreNumero()
-    {
-        setObjectName(QStringLiteral("cadreNumero"));
-        donnerRoleAccessible<CadreNumero, QAccessible::Section>();
-        setAccessibleName(texteAnnonce);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter peintre(this);
-        peintre.setRenderHint(QPainter::Antialiasing);
-        peintre.setPen(QPen(avecAlpha(Palette::or_, 0.7), 2.0));
-        peintre.setBrush(QColor::fromRgba(Palette::marine));
-        peintre.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 13, 13);
-    }
-};
-
-// The number itself: one Tab after its panel, so that it is read when the user goes to it, for as
-// long as it is shown. Its accessible name is the label's own text (the scrubbed allocation, no
-// copy), and it is a paragraph rather than a label so that an announcement, which reads the labels
-// inside a notification, never says the number by itself.
-//
-// A label that takes the focus builds a text document of its own, a second copy of the number
-// that Qt would free unscrubbed: this one takes the focus without it (the focus policy is set
-// after the text, and the label's own handling of the polish and of the focus, which build the
-// document, is skipped). It draws its plain text itself, as a label without the focus does.
-class NumeroRevele : public QLabel
-{
-public:
-    explicit NumeroRevele(QWidget *parent) : QLabel(parent)
-    {
-        installerAccessibilite<NumeroRevele, Accessibilite>();
-    }
-
-protected:
-    bool event(QEvent *evenement) override
-    {
-        if (evenement->type() == QEvent::Polish)
-            return QFrame::event(evenement);
-        return QLabel::event(evenement);
-    }
-    void focusInEvent(QFocusEvent *evenement) override { QFrame::focusInEvent(evenement); }
-    void focusOutEvent(QFocusEvent *evenement) override { QFrame::focusOutEvent(evenement); }
-
-private:
-    class Accessibilite : public QAccessibleWidget
-    {
-    public:
-        explicit Accessibilite(NumeroRevele *numero) : QAccessibleWidget(numero, QAccessible::Paragraph) {}
-
-        QString text(QAccessible::Text t) const override
-        {
-            return t == QAccessible::Name ? static_cast<QLabel *>(widget())->text() : QAccessibleWidget::text(t);
-        }
-        QAccessible::State state() const override
-        {
-            QAccessible::State etat = QAccessibleWidget::state();
-            etat.readOnly = true;
-            return etat;
-        }
-    };
-};
-
-// A box whose appearance a screen reader announces: its name is what it says.
-class BoiteAnnoncee : public Boite
-{
-public:
-    BoiteAnnoncee(QColor fond, QColor bord, qreal rayon, QWidget *parent) : Boite(fond, bord, rayon, parent)
-    {
-        donnerRoleAccessible<BoiteAnnoncee, QAccessible::Notification>();
-    }
-};
 
 Boite *boiteTexte(const QString &texte, QWidget *parent)
 {
@@ -527,7 +445,7 @@ QWidget *BlocRevelationCarte::demandeDeCode()
 
 QWidget *BlocRevelationCarte::numeroAffiche()
 {
-    auto *cadre = new CadreNumero;
+    auto *cadre = new CadreNumero(texteAnnonce);
     cadre->setParent(this);
     auto *ligne = new QHBoxLayout(cadre);
     ligne->setContentsMargins(16, 14, 16, 14);
