@@ -268,7 +268,7 @@ void BlocRevelationCarte::remplacerPage()
         m_page->deleteLater();
     }
     m_pave = nullptr;
-    m_anneau = nullptr;
+    m_attente = nullptr;
     m_boiteErreur = nullptr;
     m_texteErreur = nullptr;
     m_annuler = nullptr;
@@ -325,7 +325,7 @@ QWidget *BlocRevelationCarte::focusDeLEtape() const
     case EtapeRevelation::ferme:
         return m_page->findChild<QWidget *>(QStringLiteral("boutonAfficherNumero"));
     case EtapeRevelation::demandeCode:
-        return m_chargement ? m_anneau->findChild<QWidget *>() : m_pave->premiereTouche();
+        return m_chargement ? m_attente->findChild<QWidget *>() : m_pave->premiereTouche();
     case EtapeRevelation::affiche:
         return m_page;
     case EtapeRevelation::voile:
@@ -367,17 +367,17 @@ void BlocRevelationCarte::actualiserDemande()
     // The focus moves to what replaces the keypad (or the keypad that comes back) before the
     // other is hidden, so that it never falls out of the block on the way.
     const bool focusIci = focusDansLeBloc();
-    QWidget *attente = m_anneau->findChild<QWidget *>();
+    QWidget *anneau = m_attente->findChild<QWidget *>();
     if (m_chargement) {
-        m_anneau->setVisible(true);
+        m_attente->setVisible(true);
         if (focusIci && !m_pave->isHidden())
-            attente->setFocus(Qt::OtherFocusReason);
+            anneau->setFocus(Qt::OtherFocusReason);
         m_pave->setVisible(false);
     } else {
         m_pave->setVisible(true);
-        if (focusIci && !m_anneau->isHidden())
+        if (focusIci && !m_attente->isHidden())
             m_pave->premiereTouche()->setFocus(Qt::OtherFocusReason);
-        m_anneau->setVisible(false);
+        m_attente->setVisible(false);
     }
     m_annuler->setEnabled(!m_chargement);
 }
@@ -425,7 +425,7 @@ QWidget *BlocRevelationCarte::demandeDeCode()
     // Holds the focus while the keypad is away.
     anneau->setFocusPolicy(Qt::TabFocus);
     centre->addWidget(anneau, 0, Qt::AlignCenter);
-    m_anneau = attente;
+    m_attente = attente;
     attente->hide();
     colonne->addWidget(attente);
 

@@ -72,7 +72,6 @@ private:
     void voiler();
     void demarrerTube();
     void annoncer();
-    void interdireCapture();
 
     void actualiser();
     void actualiserDemande();
@@ -109,7 +108,7 @@ private:
     QWidget *m_page = nullptr;
     std::optional<EtapeRevelation> m_etapeDessinee;
     QPointer<PaveNumerique> m_pave;
-    QPointer<QWidget> m_anneau;
+    QPointer<QWidget> m_attente;
     QPointer<QWidget> m_boiteErreur;
     QPointer<Libelle> m_texteErreur;
     QPointer<QPushButton> m_annuler;
