@@ -45,9 +45,23 @@ void CadreNumero::paintEvent(QPaintEvent *)
     peintre.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 13, 13);
 }
 
-NumeroRevele::NumeroRevele(QWidget *parent) : QLabel(parent)
+NumeroRevele::NumeroRevele(const QString &numero, QWidget *parent) : QLabel(parent)
 {
     installerAccessibilite<NumeroRevele, AccessibiliteDuNumero>();
+    setObjectName(QStringLiteral("numeroComplet"));
+    // Plain text, no interaction: nothing to select, no context menu, nothing to copy.
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setWordWrap(true);
+    setFont(policeTexte(21, 700, 3.0));
+    QPalette couleurs = palette();
+    couleurs.setColor(QPalette::WindowText, QColor::fromRgba(Palette::creme));
+    setPalette(couleurs);
+    setText(numero);
+    // After the interaction flags, which would take the focus policy back to none, and after the
+    // text, which a focusable label would copy into a text document.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 bool NumeroRevele::event(QEvent *evenement)

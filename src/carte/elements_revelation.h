@@ -31,7 +31,8 @@ protected:
 class NumeroRevele : public QLabel
 {
 public:
-    explicit NumeroRevele(QWidget *parent);
+    // Shows numero without a copy of its own: it shares the caller's (scrubbed) allocation.
+    NumeroRevele(const QString &numero, QWidget *parent);
 
 protected:
     bool event(QEvent *evenement) override;

@@ -456,21 +456,7 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     legende->setObjectName(QStringLiteral("legendeNumero"));
     colonne->addWidget(legende);
 
-    // Plain text, no interaction: nothing to select, no context menu, nothing to copy.
-    auto *numero = new NumeroRevele(textes);
-    numero->setObjectName(QStringLiteral("numeroComplet"));
-    numero->setTextFormat(Qt::PlainText);
-    numero->setTextInteractionFlags(Qt::NoTextInteraction);
-    numero->setContextMenuPolicy(Qt::NoContextMenu);
-    numero->setWordWrap(true);
-    numero->setFont(policeTexte(21, 700, 3.0));
-    QPalette couleurs = numero->palette();
-    couleurs.setColor(QPalette::WindowText, QColor::fromRgba(Palette::creme));
-    numero->setPalette(couleurs);
-    numero->setText(m_numero.texte()); // shares the scrubbed allocation, no copy of its own
-    // After the interaction flags, which would take the focus policy back to none, and after the
-    // text, which a focusable label would copy into a text document.
-    numero->setFocusPolicy(Qt::TabFocus);
+    auto *numero = new NumeroRevele(m_numero.texte(), textes);
     // The focus ring lies this far outside the number: the texts above and below keep clear of it.
     const int anneau = std::max(numero->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, numero), 0);
     colonne->addSpacing(std::max(6, anneau + 2));
