@@ -269,26 +269,29 @@ void BlocRevelationCarte::remplacerPage()
     }
     m_pave = nullptr;
     m_attente = nullptr;
+    m_anneau = nullptr;
     m_boiteErreur = nullptr;
     m_texteErreur = nullptr;
     m_annuler = nullptr;
     m_libelleNumero = nullptr;
     m_tubeDessine = nullptr;
     m_annonceNumero = nullptr;
+    PageEtape nouvelle;
     switch (m_etape) {
     case EtapeRevelation::ferme:
-        m_page = boutonOuvrir();
+        nouvelle = boutonOuvrir();
         break;
     case EtapeRevelation::demandeCode:
-        m_page = demandeDeCode();
+        nouvelle = demandeDeCode();
         break;
     case EtapeRevelation::affiche:
-        m_page = numeroAffiche();
+        nouvelle = numeroAffiche();
         break;
     case EtapeRevelation::voile:
-        m_page = apresVoilement();
+        nouvelle = apresVoilement();
         break;
     }
+    m_page = nouvelle.page;
     m_etapeDessinee = m_etape;
     // A panel that takes the focus announces itself: a notification beside it would say it twice.
     if (m_annonceNumero && focusIci)
@@ -296,10 +299,8 @@ void BlocRevelationCarte::remplacerPage()
     m_disposition->addWidget(m_page);
     // At once: a layout would show it only on the next pass of the event loop.
     m_page->show();
-    if (focusIci) {
-        if (QWidget *focus = focusDeLEtape())
-            focus->setFocus(Qt::OtherFocusReason);
-    }
+    if (focusIci)
+        nouvelle.focus->setFocus(Qt::OtherFocusReason);
     // The keypad, and then the number, are what the user came for: in a short window they would
     // open below the fold.
     m_garderEnVue = m_etape == EtapeRevelation::demandeCode || m_etape == EtapeRevelation::affiche;
@@ -317,21 +318,6 @@ void BlocRevelationCarte::resizeEvent(QResizeEvent *evenement)
 bool BlocRevelationCarte::focusDansLeBloc() const
 {
     return focusDedansOuNullePart(this);
-}
-
-QWidget *BlocRevelationCarte::focusDeLEtape() const
-{
-    switch (m_etape) {
-    case EtapeRevelation::ferme:
-        return m_page->findChild<QWidget *>(QStringLiteral("boutonAfficherNumero"));
-    case EtapeRevelation::demandeCode:
-        return m_chargement ? m_attente->findChild<QWidget *>() : m_pave->premiereTouche();
-    case EtapeRevelation::affiche:
-        return m_page;
-    case EtapeRevelation::voile:
-        return m_page->findChild<QWidget *>(QStringLiteral("boutonRecommencer"));
-    }
-    return nullptr;
 }
 
 void BlocRevelationCarte::montrerEnEntier()
@@ -367,11 +353,10 @@ void BlocRevelationCarte::actualiserDemande()
     // The focus moves to what replaces the keypad (or the keypad that comes back) before the
     // other is hidden, so that it never falls out of the block on the way.
     const bool focusIci = focusDansLeBloc();
-    QWidget *anneau = m_attente->findChild<QWidget *>();
     if (m_chargement) {
         m_attente->setVisible(true);
         if (focusIci && !m_pave->isHidden())
-            anneau->setFocus(Qt::OtherFocusReason);
+            m_anneau->setFocus(Qt::OtherFocusReason);
         m_pave->setVisible(false);
     } else {
         m_pave->setVisible(true);
@@ -382,7 +367,7 @@ void BlocRevelationCarte::actualiserDemande()
     m_annuler->setEnabled(!m_chargement);
 }
 
-QWidget *BlocRevelationCarte::boutonOuvrir()
+BlocRevelationCarte::PageEtape BlocRevelationCarte::boutonOuvrir()
 {
     auto *page = new QWidget(this);
     auto *ligne = sansMarges(new QHBoxLayout(page));
@@ -393,10 +378,10 @@ QWidget *BlocRevelationCarte::boutonOuvrir()
     bouton->setIconSize(QSize(20, 20));
     connect(bouton, &QPushButton::clicked, this, &BlocRevelationCarte::ouvrir);
     ligne->addWidget(bouton, 0, Qt::AlignLeft);
-    return page;
+    return {page, bouton};
 }
 
-QWidget *BlocRevelationCarte::demandeDeCode()
+BlocRevelationCarte::PageEtape BlocRevelationCarte::demandeDeCode()
 {
     auto *page = new QWidget(this);
     auto *colonne = sansMarges(new QVBoxLayout(page), 12);
@@ -426,6 +411,7 @@ QWidget *BlocRevelationCarte::demandeDeCode()
     anneau->setFocusPolicy(Qt::TabFocus);
     centre->addWidget(anneau, 0, Qt::AlignCenter);
     m_attente = attente;
+    m_anneau = anneau;
     attente->hide();
     colonne->addWidget(attente);
 
@@ -440,10 +426,10 @@ QWidget *BlocRevelationCarte::demandeDeCode()
     m_annuler->setProperty("variante", "texte");
     connect(m_annuler, &QPushButton::clicked, this, &BlocRevelationCarte::annuler);
     colonne->addWidget(m_annuler.data(), 0, Qt::AlignHCenter);
-    return page;
+    return {page, m_pave->premiereTouche()};
 }
 
-QWidget *BlocRevelationCarte::numeroAffiche()
+BlocRevelationCarte::PageEtape BlocRevelationCarte::numeroAffiche()
 {
     auto *cadre = new CadreNumero(texteAnnonce);
     cadre->setParent(this);
@@ -477,10 +463,10 @@ QWidget *BlocRevelationCarte::numeroAffiche()
     annonce->setObjectName(QStringLiteral("annonceNumero"));
     m_libelleNumero = numero;
     m_annonceNumero = annonce;
-    return cadre;
+    return {cadre, cadre};
 }
 
-QWidget *BlocRevelationCarte::apresVoilement()
+BlocRevelationCarte::PageEtape BlocRevelationCarte::apresVoilement()
 {
     auto *boite = new Boite(QColor::fromRgba(Palette::marine), QColor::fromRgba(Palette::orFin), 14, this);
     boite->setObjectName(QStringLiteral("boiteVoile"));
@@ -500,5 +486,5 @@ QWidget *BlocRevelationCarte::apresVoilement()
     bouton->setIconSize(QSize(18, 18));
     connect(bouton, &QPushButton::clicked, this, &BlocRevelationCarte::recommencer);
     colonne->addWidget(bouton, 0, Qt::AlignLeft);
-    return boite;
+    return {boite, bouton};
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class AnneauDeProgression;
 class CanalHote;
 class Libelle;
 class PaveNumerique;
@@ -77,7 +78,6 @@ private:
     void actualiserDemande();
     // Whether the focus is in the block, or nowhere: only then does a change of step move it.
     bool focusDansLeBloc() const;
-    QWidget *focusDeLEtape() const;
     // Scrolls the enclosing page so that the whole block is in view.
     void montrerEnEntier();
 
@@ -86,11 +86,18 @@ protected:
     void resizeEvent(QResizeEvent *evenement) override;
 
 private:
+    // The view of one step, and the widget in it that takes the focus when it replaces another.
+    struct PageEtape
+    {
+        QWidget *page = nullptr;
+        QWidget *focus = nullptr;
+    };
+
     void remplacerPage();
-    QWidget *boutonOuvrir();
-    QWidget *demandeDeCode();
-    QWidget *numeroAffiche();
-    QWidget *apresVoilement();
+    PageEtape boutonOuvrir();
+    PageEtape demandeDeCode();
+    PageEtape numeroAffiche();
+    PageEtape apresVoilement();
 
     Reveler m_reveler;
     int m_longueur;
@@ -109,6 +116,7 @@ private:
     std::optional<EtapeRevelation> m_etapeDessinee;
     QPointer<PaveNumerique> m_pave;
     QPointer<QWidget> m_attente;
+    QPointer<AnneauDeProgression> m_anneau; // inside m_attente
     QPointer<QWidget> m_boiteErreur;
     QPointer<Libelle> m_texteErreur;
     QPointer<QPushButton> m_annuler;
