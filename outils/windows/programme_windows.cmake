@@ -69,6 +69,8 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY VELMARIN)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY VELMARIN)
 set(CPACK_NSIS_PACKAGE_NAME VELMARIN)
 set(CPACK_NSIS_DISPLAY_NAME VELMARIN)
+# One LZMA stream over every file rather than one per file: the libraries share much.
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_VELMARIN_PROGRAMME velmarin.exe)
 set(CPACK_VELMARIN_ICONE ${VELMARIN_ICONE_WINDOWS})
 # Our own NSIS.template.in, found before CMake's.
