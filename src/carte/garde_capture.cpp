@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -18,12 +19,14 @@ using namespace std::chrono_literals;
 // A window that paints nothing (hidden, minimised) still gets its capture allowed after this.
 constexpr auto attenteRepeinte = 250ms;
 
-// Counts the requests that forbid capture: an allow still waiting for its repaint is dropped
-// when a forbid was sent after it, or it would lift the new forbid.
-int &interdictions()
+// The forbids sent through each channel, counted apart: an allow still waiting for its repaint is
+// dropped when its own channel has forbidden capture since, or it would lift the new forbid; a
+// forbid on another channel leaves it be. One entry per channel ever used (the program has one);
+// only a change of count matters, so a channel built where a gone one stood may take its entry.
+int &interdictions(const CanalHote &canal)
 {
-    static int nombre = 0;
-    return nombre;
+    static QHash<const CanalHote *, int> nombres;
+    return nombres[&canal];
 }
 
 // The answer is dropped: a host that could not honour the request changes nothing here.
@@ -38,7 +41,7 @@ class AutorisationDifferee : public QObject
 {
 public:
     AutorisationDifferee(QWidget *fenetre, CanalHote &canal)
-        : m_fenetre(fenetre), m_canal(canal), m_generation(interdictions())
+        : m_fenetre(fenetre), m_canal(canal), m_generation(interdictions(canal))
     {
         fenetre->installEventFilter(this);
         connect(fenetre, &QObject::destroyed, this, [this] { envoyer(); });
@@ -62,7 +65,7 @@ private:
         m_envoyee = true;
         if (m_fenetre)
             m_fenetre->removeEventFilter(this);
-        if (m_generation == interdictions())
+        if (m_generation == interdictions(m_canal))
             lancerSansAttendre(demanderCapture(m_canal, false));
         deleteLater();
     }
@@ -77,7 +80,7 @@ private:
 
 QCoro::Task<> GardeCapture::interdire() const
 {
-    ++interdictions();
+    ++interdictions(*m_canal);
     return demanderCapture(*m_canal, true);
 }
 

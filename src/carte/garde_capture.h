@@ -19,8 +19,8 @@ public:
     // Allows capture again once fenetre has been repainted without the secret: until that paint
     // reaches the screen, the secret's pixels are still there to be captured. Without a window
     // shown (none, hidden, or the application closing down) the allow is sent at once. An allow
-    // still waiting for its repaint is dropped when a forbid was sent after it, or it would lift
-    // the new forbid.
+    // still waiting for its repaint is dropped when the same channel sent a forbid after it, or it
+    // would lift the new forbid.
     void autoriser(QWidget *fenetre) const;
 
 private:
