@@ -132,8 +132,12 @@ arreter_sites_faibles() {
   pids_faibles=()
 }
 servir_sites_faibles() {
+  # A whole answer, its length given: under Wine the end of a body only marked by the connection's
+  # end goes unseen.
+  local corps='{"reference":"certificat"}'
   mkdir -p "$faibles/www/api"
-  printf '{"reference":"certificat"}\n' >"$faibles/www/api/version"
+  printf 'HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s' \
+    "${#corps}" "$corps" >"$faibles/www/api/version"
   printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n' >"$faibles/serveur.ext"
   certificat() { # certificat NOM EMPREINTE CLE... (as openssl req -newkey takes it)
     local nom=$1 empreinte=$2
@@ -154,7 +158,7 @@ servir_sites_faibles() {
   local nom port
   for nom in rsa1024 sha1 sain; do
     (cd "$faibles/www" && exec openssl s_server -accept 127.0.0.1:0 -cert "../$nom.pem" -key "../$nom.key" \
-      -WWW -cipher 'DEFAULT:@SECLEVEL=0') >"$faibles/$nom.log" 2>&1 &
+      -HTTP -cipher 'DEFAULT:@SECLEVEL=0') >"$faibles/$nom.log" 2>&1 &
     pids_faibles+=($!)
     for _ in $(seq 100); do
       grep -q '^ACCEPT' "$faibles/$nom.log" && break
