@@ -18,9 +18,24 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace {
+
+// Wine, unlike Windows, brings a window that was maximized then minimized back in its normal state.
+bool sousWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 
 // Short: the cases that wait for it are those where nobody answers.
 constexpr auto patienceCourte = 300ms;
@@ -90,6 +105,8 @@ void TestInstanceUnique::secondeOuvertureAmeneLaFenetre_data()
 void TestInstanceUnique::secondeOuvertureAmeneLaFenetre()
 {
     QFETCH(Qt::WindowStates, etat);
+    if (etat.testFlag(Qt::WindowMaximized) && sousWine())
+        QSKIP("Wine restores a maximized then minimized window to its normal state; real Windows runs this row");
     QTemporaryDir dossier;
     QVERIFY(dossier.isValid());
     InstanceUnique premiere(dossier.path());
