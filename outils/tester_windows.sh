@@ -203,6 +203,14 @@ else
     lance test_parcours_windows "$parcours" windows VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$(windows "$autorite")" \
       "${variables_faibles[@]}"
     arreter_sites_faibles
+    # Refused during the handshake: no request ever reached a weak site (s_server logs each file served).
+    for nom in rsa1024 sha1; do
+      if grep -q '^FILE:' "$faibles/$nom.log" 2>/dev/null; then
+        echo "  Site au certificat faible ($nom) : une demande lui est parvenue."
+        echoues=$((echoues + 1))
+        binaires_en_echec+=(sites-faibles)
+      fi
+    done
     if [ -d "$appdata_unix/VELMARIN" ]; then
       echo "  Dossier de données : %APPDATA%\\VELMARIN, soit ${appdata_unix#"$WINEPREFIX"/}/VELMARIN dans le préfixe Wine"
     else
