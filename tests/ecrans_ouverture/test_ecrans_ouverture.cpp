@@ -24,7 +24,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -934,13 +933,7 @@ void TestEcransOuverture::codePersonnel_okVideLesPoints()
 
 void TestEcransOuverture::codePersonnel_chargementDitSeulementSIlDure_data()
 {
-    QTest::addColumn<int>("delaiDuSite");
-    QTest::addColumn<int>("seuil");
-    QTest::addColumn<bool>("dit");
-    // The threshold lengthened, so that the site's quick answer is surely before it.
-    QTest::newRow("réponse avant le seuil") << 50 << 10000 << false;
-    // Within the test client's 1.5-second limit for the code's check.
-    QTest::newRow("réponse après le seuil") << 800 << int(AnneauDeProgression::delaiAvantAnnonce.count()) << true;
+    lignesDesDelaisDAnnonce();
 }
 
 // The ring that holds the focus while the personal code is checked says nothing as it takes it:
@@ -951,8 +944,7 @@ void TestEcransOuverture::codePersonnel_chargementDitSeulementSIlDure()
     QFETCH(int, delaiDuSite);
     QFETCH(int, seuil);
     QFETCH(bool, dit);
-    AnneauDeProgression::definirDelaiAvantAnnonce(std::chrono::milliseconds(seuil));
-    const auto retablir = qScopeGuard([] { AnneauDeProgression::definirDelaiAvantAnnonce(AnneauDeProgression::delaiAvantAnnonce); });
+    const SeuilDAnnonce seuilDuTest(seuil);
     Banc banc;
     banc.site.route("POST", "/api/acces/connexion-membre").statut(401).delai(std::chrono::milliseconds(delaiDuSite))
         .corps(objetDe(R"({"message": "Code personnel incorrect."})"));

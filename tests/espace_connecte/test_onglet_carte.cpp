@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -393,13 +392,7 @@ void TestOngletCarte::anneauDeFocusHorsDesTextes()
 
 void TestOngletCarte::chargementDitSeulementSIlDure_data()
 {
-    QTest::addColumn<int>("delaiDuSite");
-    QTest::addColumn<int>("seuil");
-    QTest::addColumn<bool>("dit");
-    // The threshold lengthened, so that the site's quick answer is surely before it.
-    QTest::newRow("réponse avant le seuil") << 50 << 10000 << false;
-    // Within the test client's 1.5-second limit for the reveal.
-    QTest::newRow("réponse après le seuil") << 800 << int(AnneauDeProgression::delaiAvantAnnonce.count()) << true;
+    lignesDesDelaisDAnnonce();
 }
 
 // The ring that holds the focus while the card code is checked says nothing as it takes it:
@@ -410,8 +403,7 @@ void TestOngletCarte::chargementDitSeulementSIlDure()
     QFETCH(int, delaiDuSite);
     QFETCH(int, seuil);
     QFETCH(bool, dit);
-    AnneauDeProgression::definirDelaiAvantAnnonce(std::chrono::milliseconds(seuil));
-    const auto retablir = qScopeGuard([] { AnneauDeProgression::definirDelaiAvantAnnonce(AnneauDeProgression::delaiAvantAnnonce); });
+    const SeuilDAnnonce seuilDuTest(seuil);
     Banc banc;
     banc.site.route("POST", "/api/carte/reveler")
         .delai(std::chrono::milliseconds(delaiDuSite))

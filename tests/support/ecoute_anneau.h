@@ -10,6 +10,9 @@
 #include <QEvent>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
+
+#include <chrono>
 
 class EcouteAnneau : public QObject
 {
@@ -50,4 +53,28 @@ protected:
 
 private:
     QPointer<AnneauDeProgression> m_anneau;
+};
+
+// The two waits a focused ring is tested with: a quick answer (the threshold lengthened so that the
+// answer surely comes first) and one past the threshold, within the test client's 1.5-second limit.
+inline void lignesDesDelaisDAnnonce()
+{
+    QTest::addColumn<int>("delaiDuSite");
+    QTest::addColumn<int>("seuil");
+    QTest::addColumn<bool>("dit");
+    QTest::newRow("réponse avant le seuil") << 50 << 10000 << false;
+    QTest::newRow("réponse après le seuil") << 800 << int(AnneauDeProgression::delaiAvantAnnonce.count()) << true;
+}
+
+// The rings' announcement threshold for one test, put back when it ends.
+class SeuilDAnnonce
+{
+public:
+    explicit SeuilDAnnonce(int millisecondes)
+    {
+        AnneauDeProgression::definirDelaiAvantAnnonce(std::chrono::milliseconds(millisecondes));
+    }
+    ~SeuilDAnnonce() { AnneauDeProgression::definirDelaiAvantAnnonce(AnneauDeProgression::delaiAvantAnnonce); }
+    SeuilDAnnonce(const SeuilDAnnonce &) = delete;
+    SeuilDAnnonce &operator=(const SeuilDAnnonce &) = delete;
 };
