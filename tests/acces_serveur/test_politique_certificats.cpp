@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QSslSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(MailleDeTest)
@@ -106,29 +105,15 @@ private slots:
     void chaine();
     void site_data();
     void site();
-
-private:
-    QTemporaryDir m_configuration;
 };
 
 TestPolitiqueCertificats::TestPolitiqueCertificats()
 {
-    // Read by OpenSSL when Qt first loads it, after this constructor. Key generation by the openssl
-    // CLI is not affected.
-    QFile fichier(m_configuration.filePath(QStringLiteral("openssl.cnf")));
-    if (!m_configuration.isValid() || !fichier.open(QIODevice::WriteOnly)
-        || fichier.write("openssl_conf = velmarin_tests\n"
-                         "[velmarin_tests]\n"
-                         "ssl_conf = velmarin_ssl\n"
-                         "[velmarin_ssl]\n"
-                         "system_default = velmarin_tolerant\n"
-                         "[velmarin_tolerant]\n"
-                         "CipherString = DEFAULT:@SECLEVEL=0\n"
-                         "Groups = P-256:P-224:X25519:P-384:P-521\n")
-            < 0)
-        qFatal("Configuration d’OpenSSL impossible à écrire");
-    fichier.close();
-    qputenv("OPENSSL_CONF", QFile::encodeName(fichier.fileName()));
+    // ctest sets it from the process's start: a sanitizer build's start-up loads OpenSSL before main.
+    // Set here too for a run by hand, where it is read when Qt first loads OpenSSL, after this.
+    // Key generation by the openssl CLI is not affected.
+    if (!qEnvironmentVariableIsSet("OPENSSL_CONF"))
+        qputenv("OPENSSL_CONF", VELMARIN_OPENSSL_TOLERANT);
 }
 
 // ---- One certificate: the server's, judged as part of a chain (not as its anchor)
