@@ -345,7 +345,8 @@ GardeCertificats::GardeCertificats(QNetworkReply &reponse, QList<QSslCertificate
     : m_reponse(reponse), m_autorites(std::move(autorites))
 {
     m_connexion = QObject::connect(&reponse, &QNetworkReply::encrypted, &reponse, [this] {
-        if (faiblesseDeLaChaine(m_reponse.sslConfiguration().peerCertificateChain(), m_autorites) == Faiblesse::aucune)
+        m_chaineJugee = m_reponse.sslConfiguration().peerCertificateChain();
+        if (faiblesseDeLaChaine(*m_chaineJugee, m_autorites) == Faiblesse::aucune)
             return;
         m_refusee = true;
         // Aborting finishes the reply at once, which may resume its awaiting coroutine and destroy
@@ -362,6 +363,10 @@ GardeCertificats::~GardeCertificats()
 
 bool GardeCertificats::refusee() const
 {
-    return m_refusee
-        || faiblesseDeLaChaine(m_reponse.sslConfiguration().peerCertificateChain(), m_autorites) != Faiblesse::aucune;
+    if (m_refusee)
+        return true;
+    // The chain judged at `encrypted` is not judged again; any other (no `encrypted` came, or the
+    // request was sent again over another connection) is.
+    const QList<QSslCertificate> chaine = m_reponse.sslConfiguration().peerCertificateChain();
+    return chaine != m_chaineJugee && faiblesseDeLaChaine(chaine, m_autorites) != Faiblesse::aucune;
 }

@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QSslCertificate>
 
+#include <optional>
+
 class QNetworkReply;
 
 // The client's own floor for the server's certificates, the same on every platform: TLS libraries
@@ -44,9 +46,9 @@ Faiblesse faiblesseDeLaChaine(const QList<QSslCertificate> &chaine, const QList<
 // that connection when its handshake ends: a connection Qt opened ahead, with no request waiting
 // then, later carries one without it (a connection kept open after a first exchange was judged
 // with that exchange). refusee(), once the reply has finished, also judges the chain the reply
-// reports then, so such an answer is refused too, though its request went out. Where the check
-// is part of the handshake (the extra authorities on Windows, autorites_windows.h), nothing is
-// sent at all.
+// reports then, unless it is the one judged at `encrypted`, so such an answer is refused too,
+// though its request went out. Where the check is part of the handshake (the extra authorities on
+// Windows, autorites_windows.h), nothing is sent at all.
 class GardeCertificats
 {
 public:
@@ -61,5 +63,6 @@ private:
     QNetworkReply &m_reponse;
     QList<QSslCertificate> m_autorites;
     QMetaObject::Connection m_connexion;
+    std::optional<QList<QSslCertificate>> m_chaineJugee; // at `encrypted`, the last time it came
     bool m_refusee = false;
 };
