@@ -1,15 +1,12 @@
 #pragma once
 
-// What every fuzz target shares: a Qt application for the event loop, one scratch directory for
-// the session file, and a way to report a broken property as a crash libFuzzer keeps.
+// What every fuzz target shares: one scratch directory for the session file, and a way to report a
+// broken property as a crash libFuzzer keeps.
 
 #include "acces_serveur/entrepot.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <chrono>
@@ -17,15 +14,6 @@
 #include <cstdlib>
 
 namespace fuzz {
-
-// QEventLoop (inside QCoro::waitFor) wants an application object.
-inline void demarrerQt()
-{
-    static int argc = 1;
-    static char nom[] = "velmarin-fuzz";
-    static char *argv[] = {nom, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 // A directory of its own for the whole run; removed when the process ends normally.
 inline const QString &dossier()
@@ -78,12 +66,6 @@ inline bool expireBientot(const QList<Temoin> &temoins)
 {
     const Instant limite = maintenant() + std::chrono::minutes(1);
     return std::any_of(temoins.begin(), temoins.end(), [&](const Temoin &t) { return t.expireLe <= limite; });
-}
-
-// Loads the session file once, as the program does at start.
-inline void charger(Entrepot &entrepot)
-{
-    entrepot.charger();
 }
 
 } // namespace fuzz

@@ -5,19 +5,13 @@
 
 #include <QDir>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::demarrerQt();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
 {
     const QByteArray octets(reinterpret_cast<const char *>(donnees), static_cast<qsizetype>(taille));
     const QString &dossier = fuzz::dossier();
     Entrepot premier(dossier);
     fuzz::ecrireFichier(premier.fichier(), octets);
-    fuzz::charger(premier);
+    premier.charger();
     fuzz::exiger(fuzz::lireFichier(premier.fichier()) == octets, "charger ne modifie pas le fichier");
     for (const Temoin &temoin : premier.temoins())
         fuzz::exiger(!temoin.nom.isEmpty() && !temoin.valeur.isEmpty() && temoin.vivant(),
@@ -25,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
 
     premier.enregistrer();
     Entrepot second(dossier);
-    fuzz::charger(second);
+    second.charger();
     if (!fuzz::expireBientot(premier.temoins()))
         fuzz::exiger(fuzz::memes(second.temoins(), premier.temoins()), "le bocal revient tel quel");
     fuzz::exiger(second.reprise == premier.reprise, "la reprise revient telle quelle");

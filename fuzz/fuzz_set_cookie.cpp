@@ -75,12 +75,6 @@ void verifierEnTete(const Entrepot &entrepot, const QUrl &adresse)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::demarrerQt();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
 {
     QList<QByteArray> lignes = QByteArray(reinterpret_cast<const char *>(donnees), static_cast<qsizetype>(taille)).split('\n');
@@ -96,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
         verifierEnTete(entrepot, QUrl(sonde));
 
     Entrepot relu(dossier);
-    fuzz::charger(relu);
+    relu.charger();
     QList<Temoin> attendus = entrepot.temoins();
     attendus.removeIf([](const Temoin &t) { return t.valeur.isEmpty() || !t.vivant(); });
     if (!fuzz::expireBientot(entrepot.temoins()))
