@@ -7,16 +7,27 @@
 namespace {
 
 // The allocation of a container's data: from the room left before its elements to the end of
-// its capacity. Empty when the data is static (no header) or shared with another container.
+// its capacity. Empty when the data is static (no header), or shared with another container unless
+// the sharers are to be scrubbed too.
 template<typename Donnees>
-std::pair<void *, qsizetype> allocationPropre(Donnees &donnees)
+std::pair<void *, qsizetype> allocation(Donnees &donnees, bool partageCompris)
 {
     using Element = std::remove_pointer_t<decltype(donnees.data())>;
-    if (donnees.d_ptr() == nullptr || donnees.needsDetach())
+    if (donnees.d_ptr() == nullptr || (!partageCompris && donnees.needsDetach()))
         return {nullptr, 0};
     Element *debut = donnees.data() - donnees.freeSpaceAtBegin();
     const qsizetype elements = donnees.freeSpaceAtBegin() + donnees.size + donnees.freeSpaceAtEnd();
     return {debut, elements * qsizetype(sizeof(Element))};
+}
+
+template<typename Conteneur>
+bool ecraserAllocation(Conteneur &conteneur, bool partageCompris)
+{
+    const auto [debut, taille] = allocation(conteneur.data_ptr(), partageCompris);
+    if (!debut)
+        return false;
+    ecraserMemoire(debut, taille);
+    return true;
 }
 
 } // namespace
@@ -30,20 +41,18 @@ void ecraserMemoire(void *debut, qsizetype taille)
 
 bool ecraserSiSeulProprietaire(QByteArray &octets)
 {
-    const auto [debut, taille] = allocationPropre(octets.data_ptr());
-    if (!debut)
-        return false;
-    ecraserMemoire(debut, taille);
-    return true;
+    return ecraserAllocation(octets, false);
 }
 
 bool ecraserSiSeulProprietaire(QString &texte)
 {
-    const auto [debut, taille] = allocationPropre(texte.data_ptr());
-    if (!debut)
-        return false;
-    ecraserMemoire(debut, taille);
-    return true;
+    return ecraserAllocation(texte, false);
+}
+
+void ecraserTexteEtSesCopies(QString &texte)
+{
+    ecraserAllocation(texte, true);
+    texte = QString();
 }
 
 void ecraserOctets(QByteArray &octets)

@@ -21,6 +21,12 @@ bool ecraserSiSeulProprietaire(QString &texte);
 void ecraserOctets(QByteArray &octets);
 void ecraserTexte(QString &texte);
 
+// Overwrites a text's characters where they lie in memory, then empties it. The allocation is
+// scrubbed in place, without detaching, so every implicitly shared copy of it (a label's text,
+// the keypad's code, a caller's copy) reads zeros afterwards: whoever must keep the text longer
+// takes a deep copy. Static texts (literals) live in read-only memory and are only let go.
+void ecraserTexteEtSesCopies(QString &texte);
+
 // Grows `octets` to hold at least `capacite` bytes without leaving a copy behind: the old
 // allocation is scrubbed once its bytes are in the new one. `octets` must be its one owner.
 void agrandirSansTrace(QByteArray &octets, qsizetype capacite);

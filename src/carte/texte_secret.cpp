@@ -1,20 +1,6 @@
 #include "carte/texte_secret.h"
 
-#include "acces_serveur/ecrasement.h"
-
 #include <utility>
-
-void ecraser(QString &texte)
-{
-    auto &donnees = texte.data_ptr();
-    // Only heap data has a header; a literal or raw data has none and cannot be written.
-    if (donnees.d_ptr() != nullptr) {
-        char16_t *debut = donnees.data() - donnees.freeSpaceAtBegin();
-        const qsizetype caracteres = donnees.freeSpaceAtBegin() + donnees.size + donnees.freeSpaceAtEnd();
-        ecraserMemoire(debut, caracteres * qsizetype(sizeof(char16_t)));
-    }
-    texte = QString();
-}
 
 TexteSecret &TexteSecret::operator=(TexteSecret &&autre) noexcept
 {

@@ -1,12 +1,9 @@
 #pragma once
 
+#include "acces_serveur/ecrasement.h"
+
 #include <QString>
 
-// Overwrites a text's characters where they lie in memory, then empties it. The allocation is
-// scrubbed in place, without detaching, so every implicitly shared copy of it (a label's text,
-// the keypad's code, a caller's copy) reads zeros afterwards: whoever must keep the text longer
-// takes a deep copy. Static texts (literals) live in read-only memory and are only let go.
-void ecraser(QString &texte);
 
 // A secret text (a typed code, a full card number) held in one allocation of its own and
 // scrubbed when it is replaced, cleared or destroyed. Not copyable, so no second owner can
@@ -25,7 +22,7 @@ public:
 
     // Scrubs the text held so far, then holds the new one (copied to the heap when static).
     void remplacer(QString texte);
-    void effacer() { ecraser(m_texte); }
+    void effacer() { ecraserTexteEtSesCopies(m_texte); }
 
     // Shares the allocation: the copies read zeros once this is scrubbed.
     const QString &texte() const { return m_texte; }

@@ -61,7 +61,7 @@ void TestTexteSecret::placeLibreEcrasee()
     texte.truncate(4);
     const QChar *debut = texte.constData();
     const QString copie = texte;
-    ecraser(texte);
+    ecraserTexteEtSesCopies(texte);
     QVERIFY(toutAZero(copie));
     QVERIFY(std::all_of(debut, debut + 16, [](QChar c) { return c.isNull(); }));
 }
@@ -75,7 +75,7 @@ void TestTexteSecret::litteralCopieSurLeTas()
     QCOMPARE(litteral, QStringLiteral("1234")); // read-only data left alone
     QVERIFY(toutAZero(copie));
     QString aussi = QStringLiteral("5678");
-    ecraser(aussi); // a literal is only let go
+    ecraserTexteEtSesCopies(aussi); // a literal is only let go
     QVERIFY(aussi.isEmpty());
 }
 
