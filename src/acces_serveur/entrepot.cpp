@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -105,8 +106,10 @@ bool ecrivable(const QString &repertoire)
 {
     if (!QDir().mkpath(repertoire))
         return false;
-    QFile essai(QDir(repertoire).filePath(QStringLiteral(".ecriture")));
-    if (!essai.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A name of its own for each test: two starts testing the same directory at once must not
+    // remove each other's file and each conclude that it is not writable.
+    QTemporaryFile essai(QDir(repertoire).filePath(QStringLiteral(".ecriture-XXXXXX")));
+    if (!essai.open())
         return false;
     const bool ecrit = essai.write("ok", 2) == 2 && essai.flush();
     essai.close();

@@ -50,16 +50,6 @@ QString empreinte(const QString &texte)
     return QString::fromLatin1(QCryptographicHash::hash(texte.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
 }
 
-// Two starts at once would race on the data directory's write test, which uses one fixed file name:
-// the loser would take the next candidate and run beside the winner. Choosing in turn, per user,
-// avoids that; a start that cannot take its turn in time chooses anyway.
-QString repertoireChoisiATourDeRole(std::chrono::milliseconds patience)
-{
-    QLockFile tour(QDir(QDir::tempPath()).filePath(QStringLiteral("velmarin-%1.choix").arg(empreinte(utilisateur()))));
-    tour.tryLock(patience);
-    return repertoireDonnees();
-}
-
 // Gives the first start the right to take the foreground, which Windows grants only to the program
 // the user has just started: this one.
 void cederLePremierPlan(const QLockFile &verrou)
@@ -76,7 +66,7 @@ void cederLePremierPlan(const QLockFile &verrou)
 } // namespace
 
 InstanceUnique::InstanceUnique(std::chrono::milliseconds patience, QObject *parent)
-    : InstanceUnique(repertoireChoisiATourDeRole(patience), patience, parent)
+    : InstanceUnique(repertoireDonnees(), patience, parent)
 {
 }
 

@@ -780,7 +780,7 @@ void TestEntrepot::repertoireChoisi()
     if (bloques.contains(u"donnees"))
         ecrireFichier(r.filePath(u"maison/.qttest"_s), "pas un dossier");
     if (bloques.contains(u"courant"))
-        QVERIFY(r.mkpath(u"courant/VELMARIN/.ecriture"_s));
+        ecrireFichier(chemins[u"courant"_s], "pas un dossier");
 
     const QString choisi = repertoireDonnees();
     QCOMPARE(choisi, QDir::toNativeSeparators(chemins[attendu]));
