@@ -1,6 +1,7 @@
 #include "acces_serveur/api.h"
 
 #include "acces_serveur/api_echange.h"
+#include "acces_serveur/corps_json.h"
 #include "acces_serveur/autorites_windows.h"
 #include "acces_serveur/ecrasement.h"
 #include "acces_serveur/politique_certificats.h"
@@ -14,9 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <utility>
-#include <variant>
 
 using namespace std::chrono_literals;
 
@@ -31,98 +30,6 @@ QString sansBarresFinales(QString base)
     while (base.endsWith(u'/'))
         base.chop(1);
     return base;
-}
-
-// A text member's value, or a flag. Texts are read where they lie: a code never passes through
-// a QJsonValue, whose own copy would be Qt's to free unscrubbed.
-using ValeurCorps = std::variant<QStringView, bool>;
-
-constexpr qsizetype octetsMaxParCaractere = 6; // "\u001f"
-
-// The most bytes a text takes once written as a JSON string, quotes included.
-qsizetype placeJson(QStringView texte)
-{
-    return 2 + octetsMaxParCaractere * texte.size();
-}
-
-char chiffreHexa(uint valeur)
-{
-    return char(valeur < 10 ? '0' + valeur : 'a' + valeur - 10);
-}
-
-// Appends a JSON string exactly as QJsonDocument writes it (the same escapes, UTF-8 otherwise, an
-// unpaired surrogate as "\uXXXX"), into room reserved beforehand: the array never reallocates,
-// so no partial copy is left behind.
-void ecrireTexteJson(QByteArray &sortie, QStringView texte)
-{
-    sortie.append('"');
-    for (qsizetype i = 0; i < texte.size(); ++i) {
-        const char16_t u = texte[i].unicode();
-        if (u < 0x80) {
-            if (u >= 0x20 && u != u'"' && u != u'\\') {
-                sortie.append(char(u));
-                continue;
-            }
-            sortie.append('\\');
-            switch (u) {
-            case u'"': sortie.append('"'); break;
-            case u'\\': sortie.append('\\'); break;
-            case u'\b': sortie.append('b'); break;
-            case u'\f': sortie.append('f'); break;
-            case u'\n': sortie.append('n'); break;
-            case u'\r': sortie.append('r'); break;
-            case u'\t': sortie.append('t'); break;
-            default:
-                sortie.append("u00", 3);
-                sortie.append(chiffreHexa(u >> 4));
-                sortie.append(chiffreHexa(u & 0xf));
-            }
-        } else if (u < 0x800) {
-            sortie.append(char(0xc0 | (u >> 6)));
-            sortie.append(char(0x80 | (u & 0x3f)));
-        } else if (!QChar::isSurrogate(u)) {
-            sortie.append(char(0xe0 | (u >> 12)));
-            sortie.append(char(0x80 | ((u >> 6) & 0x3f)));
-            sortie.append(char(0x80 | (u & 0x3f)));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < texte.size() && texte[i + 1].isLowSurrogate()) {
-            const char32_t point = QChar::surrogateToUcs4(u, texte[++i].unicode());
-            sortie.append(char(0xf0 | (point >> 18)));
-            sortie.append(char(0x80 | ((point >> 12) & 0x3f)));
-            sortie.append(char(0x80 | ((point >> 6) & 0x3f)));
-            sortie.append(char(0x80 | (point & 0x3f)));
-        } else {
-            sortie.append("\\u", 2);
-            for (int decalage = 12; decalage >= 0; decalage -= 4)
-                sortie.append(chiffreHexa((u >> decalage) & 0xf));
-        }
-    }
-    sortie.append('"');
-}
-
-// A compact JSON object whose members keep the given order, written in one allocation sized for
-// the worst case, so that its only copy is the one the caller scrubs.
-QByteArray objetOrdonne(std::initializer_list<std::pair<QStringView, ValeurCorps>> membres)
-{
-    qsizetype place = 2;
-    for (const auto &[cle, valeur] : membres) {
-        const auto *texte = std::get_if<QStringView>(&valeur);
-        place += placeJson(cle) + 2 + (texte ? placeJson(*texte) : qsizetype(5));
-    }
-    QByteArray sortie;
-    sortie.reserve(place);
-    sortie.append('{');
-    for (const auto &[cle, valeur] : membres) {
-        if (sortie.size() > 1)
-            sortie.append(',');
-        ecrireTexteJson(sortie, cle);
-        sortie.append(':');
-        if (const auto *texte = std::get_if<QStringView>(&valeur))
-            ecrireTexteJson(sortie, *texte);
-        else
-            sortie.append(std::get<bool>(valeur) ? QByteArrayView("true") : QByteArrayView("false"));
-    }
-    sortie.append('}');
-    return sortie;
 }
 
 // Scrubs a request's body when the frame that holds it ends, if no one else holds it by then:
@@ -180,11 +87,6 @@ bool estRedirection(int statut)
 }
 
 } // namespace
-
-ErreurApi::ErreurApi(QString message, bool reessayable)
-    : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_reessayable(reessayable)
-{
-}
 
 ReglagesClient ReglagesClient::depuisEnvironnement()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acces_serveur/entrepot.h"
+#include "acces_serveur/erreur_api.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -13,28 +14,12 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <exception>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 struct ReponseBrute;
-
-// The failure of a server call: a French sentence ready to show.
-class ErreurApi : public std::exception
-{
-public:
-    ErreurApi(QString message, bool reessayable);
-    const QString &message() const { return m_message; }
-    bool reessayable() const { return m_reessayable; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
-    bool m_reessayable;
-};
 
 // Time limits of the client; production values by default, shorter ones in tests.
 struct DelaisClient

@@ -37,7 +37,8 @@ QJsonValue ouNul(const std::optional<QString> &valeur)
     return valeur ? QJsonValue(*valeur) : QJsonValue(QJsonValue::Null);
 }
 
-QByteArray objetOrdonne(const QJsonObject &objet, const QStringList &cles)
+// The session file's records, their members in the order of the given keys (QJsonObject sorts them).
+QByteArray objetSelonCles(const QJsonObject &objet, const QStringList &cles)
 {
     QByteArray texte = "{";
     for (const QString &cle : cles) {
@@ -237,10 +238,10 @@ QByteArray Entrepot::instantane() const
     for (const Temoin &temoin : m_temoins) {
         if (temoins.size() > 1)
             temoins += ',';
-        temoins += objetOrdonne(temoin.versJson(), clesTemoin);
+        temoins += objetSelonCles(temoin.versJson(), clesTemoin);
     }
     temoins += ']';
-    return "{\"temoins\":" + temoins + ",\"reprise\":" + objetOrdonne(reprise.versJson(), clesReprise) + '}';
+    return "{\"temoins\":" + temoins + ",\"reprise\":" + objetSelonCles(reprise.versJson(), clesReprise) + '}';
 }
 
 // The file holds session cookies: owner-only from its first byte where the file system keeps Unix

@@ -1,6 +1,6 @@
 #include "carte/revelation_carte.h"
 
-#include "acces_serveur/api.h"
+#include "acces_serveur/erreur_api.h"
 #include "carte/canal_hote.h"
 #include "carte/elements_revelation.h"
 #include "carte/garde_capture.h"

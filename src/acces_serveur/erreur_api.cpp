@@ -1,0 +1,8 @@
+#include "acces_serveur/erreur_api.h"
+
+#include <utility>
+
+ErreurApi::ErreurApi(QString message, bool reessayable)
+    : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_reessayable(reessayable)
+{
+}
