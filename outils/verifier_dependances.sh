@@ -6,14 +6,15 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/../src" && pwd)
 
 declare -A permis=(
+  [secrets]=""
   [json]=""
   [donnees]="json"
-  [acces_serveur]="json"
-  [noyau]="acces_serveur donnees json"
-  [commun]=""
-  [ecrans_ouverture]="noyau acces_serveur donnees json commun"
-  [carte]="noyau acces_serveur donnees json commun"
-  [espace_connecte]="noyau acces_serveur donnees json commun carte"
+  [acces_serveur]="json secrets"
+  [noyau]="acces_serveur donnees json secrets"
+  [commun]="secrets"
+  [ecrans_ouverture]="noyau acces_serveur donnees json commun secrets"
+  [carte]="noyau acces_serveur donnees json commun secrets"
+  [espace_connecte]="noyau acces_serveur donnees json commun carte secrets"
   [programme]="noyau commun ecrans_ouverture espace_connecte"
 )
 

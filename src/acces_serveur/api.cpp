@@ -3,7 +3,7 @@
 #include "acces_serveur/api_echange.h"
 #include "acces_serveur/corps_json.h"
 #include "acces_serveur/autorites_windows.h"
-#include "acces_serveur/ecrasement.h"
+#include "secrets/ecrasement.h"
 #include "acces_serveur/politique_certificats.h"
 
 #include <QBuffer>

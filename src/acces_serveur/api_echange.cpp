@@ -1,7 +1,7 @@
 #include "acces_serveur/api_echange.h"
 
 #include "acces_serveur/api.h"
-#include "acces_serveur/ecrasement.h"
+#include "secrets/ecrasement.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "carte/garde_capture.h"
-#include "carte/texte_secret.h"
+#include "secrets/texte_secret.h"
 
 #include <QPointer>
 #include <QString>

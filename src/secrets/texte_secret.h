@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acces_serveur/ecrasement.h"
+#include "secrets/ecrasement.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "acces_serveur/ecrasement.h"
+#include "secrets/ecrasement.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "carte/texte_secret.h"
+#include "secrets/texte_secret.h"
 
-#include "acces_serveur/ecrasement.h"
+#include "secrets/ecrasement.h"
 
 #include <QTest>
 

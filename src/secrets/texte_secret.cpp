@@ -1,4 +1,4 @@
-#include "carte/texte_secret.h"
+#include "secrets/texte_secret.h"
 
 #include <utility>
 
