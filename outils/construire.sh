@@ -2,7 +2,8 @@
 # Configures and builds into build/ (or $VELMARIN_BUILD) with Ninja. Extra arguments go to CMake's
 # configure step, after this script's own (so they may override them). VELMARIN_CIBLE names one target
 # to build instead of everything (./lancer: programme-et-site); VELMARIN_SOURCES another project of the
-# tree (the fuzz targets). Ninja's own lines become one progress line; warnings and errors are shown.
+# tree (the fuzz targets). CMAKE_BUILD_PARALLEL_LEVEL sets the jobs (default: one per core). Ninja's
+# own lines become one progress line; warnings and errors are shown.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMARIN_BUILD:-$racine/build}
@@ -46,7 +47,7 @@ while IFS= read -r ligne; do
     ligne_ouverte=false
   fi
   echo "$ligne"
-done < <(cmake --build "$build" --parallel "$(nproc)" "${cible[@]}" 2>&1; echo "$?" >"$statut_fichier")
+done < <(cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${cible[@]}" 2>&1; echo "$?" >"$statut_fichier")
 statut=$(cat "$statut_fichier")
 rm -f "$statut_fichier"
 $ligne_ouverte && echo

@@ -21,7 +21,7 @@ chaine=$racine/outils/windows/mingw-w64-x86_64.cmake
 qt=$prefixe/qt-6.4.2
 qcoro=$prefixe/qcoro-0.12.0
 sources=$prefixe/sources
-cibles=$(nproc)
+cibles=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 preparer=0
 dependances_seules=0
