@@ -48,7 +48,7 @@ QString ferme();
 inline constexpr qsizetype tailleMaxCorps = 16 * 1024 * 1024;
 
 // The body read as UTF-8 JSON, then the status judged: the answer's object, or an ErreurApi.
-// No copy of the body is left behind; the object itself is Qt's (see the README on secrets).
+// No copy of the body is left behind; the object itself is Qt's (see docs/fiabilite.md on secrets).
 QJsonObject lireReponse(int statut, const QByteArray &corps);
 
 struct SuppressionDifferee
