@@ -5,36 +5,9 @@
 #include <algorithm>
 
 DispositionFlux::DispositionFlux(QWidget *parent, int ecartHorizontal, int ecartVertical)
-    : QLayout(parent), m_ecartHorizontal(ecartHorizontal), m_ecartVertical(ecartVertical)
+    : DispositionAElements(parent), m_ecartHorizontal(ecartHorizontal), m_ecartVertical(ecartVertical)
 {
     setContentsMargins(0, 0, 0, 0);
-}
-
-DispositionFlux::~DispositionFlux()
-{
-    qDeleteAll(m_elements);
-}
-
-void DispositionFlux::addItem(QLayoutItem *element)
-{
-    m_elements.append(element);
-}
-
-QLayoutItem *DispositionFlux::itemAt(int index) const
-{
-    return m_elements.value(index);
-}
-
-QLayoutItem *DispositionFlux::takeAt(int index)
-{
-    if (index < 0 || index >= m_elements.size())
-        return nullptr;
-    return m_elements.takeAt(index);
-}
-
-int DispositionFlux::count() const
-{
-    return int(m_elements.size());
 }
 
 QSize DispositionFlux::sizeHint() const
@@ -43,7 +16,7 @@ QSize DispositionFlux::sizeHint() const
     int largeur = 0;
     int hauteur = 0;
     int visibles = 0;
-    for (const QLayoutItem *element : m_elements) {
+    for (const QLayoutItem *element : elements()) {
         if (element->isEmpty())
             continue;
         const QSize taille = element->sizeHint();
@@ -61,7 +34,7 @@ QSize DispositionFlux::minimumSize() const
 {
     // One item a line: as narrow as the widest item.
     QSize minimum;
-    for (const QLayoutItem *element : m_elements)
+    for (const QLayoutItem *element : elements())
         if (!element->isEmpty())
             minimum = minimum.expandedTo(element->minimumSize());
     const QMargins m = contentsMargins();
@@ -101,7 +74,7 @@ int DispositionFlux::disposer(const QRect &zone, bool placer) const
         int hauteur = 0;
     };
     QList<Ligne> lignes;
-    for (QLayoutItem *element : m_elements) {
+    for (QLayoutItem *element : elements()) {
         if (element->isEmpty())
             continue;
         QSize taille = element->sizeHint();

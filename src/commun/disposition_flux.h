@@ -1,21 +1,14 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "commun/disposition_a_elements.h"
 
 // Lays its items out in lines that wrap, each line centred, with fixed gaps across and down.
 // Qt has no such layout; choice chips need one. Its height follows its width, so a column
 // holding it grows when the chips wrap onto more lines.
-class DispositionFlux : public QLayout
+class DispositionFlux : public DispositionAElements
 {
 public:
     DispositionFlux(QWidget *parent, int ecartHorizontal, int ecartVertical);
-    ~DispositionFlux() override;
-
-    void addItem(QLayoutItem *element) override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    int count() const override;
 
     QSize sizeHint() const override;
     QSize minimumSize() const override;
@@ -28,7 +21,6 @@ private:
     // Places the items inside zone (or only measures when placer is false); gives the height used.
     int disposer(const QRect &zone, bool placer) const;
 
-    QList<QLayoutItem *> m_elements;
     int m_ecartHorizontal;
     int m_ecartVertical;
 };

@@ -153,38 +153,16 @@ Annonce::Annonce(const QString &texte, QWidget *parent) : QWidget(parent)
 }
 
 DispositionCentree::DispositionCentree(QWidget *parent, int largeurMaximale, QMargins marges)
-    : QLayout(parent), m_largeurMaximale(largeurMaximale)
+    : DispositionAElements(parent), m_largeurMaximale(largeurMaximale)
 {
     setContentsMargins(marges);
 }
 
-DispositionCentree::~DispositionCentree()
-{
-    delete m_element;
-}
-
 void DispositionCentree::addItem(QLayoutItem *element)
 {
-    Q_ASSERT_X(!m_element, "DispositionCentree", "holds a single widget");
-    delete m_element;
-    m_element = element;
-}
-
-QLayoutItem *DispositionCentree::itemAt(int index) const
-{
-    return index == 0 ? m_element : nullptr;
-}
-
-QLayoutItem *DispositionCentree::takeAt(int index)
-{
-    if (index != 0)
-        return nullptr;
-    return std::exchange(m_element, nullptr);
-}
-
-int DispositionCentree::count() const
-{
-    return m_element ? 1 : 0;
+    Q_ASSERT_X(count() == 0, "DispositionCentree", "holds a single widget");
+    delete takeAt(0);
+    DispositionAElements::addItem(element);
 }
 
 int DispositionCentree::largeurColonne(int largeurDisponible) const
@@ -195,30 +173,30 @@ int DispositionCentree::largeurColonne(int largeurDisponible) const
 
 int DispositionCentree::hauteurColonne(int largeur) const
 {
-    if (!m_element)
+    if (!element())
         return 0;
-    const int hauteur = m_element->hasHeightForWidth() ? m_element->heightForWidth(largeur)
-                                                       : m_element->sizeHint().height();
-    return qMax(hauteur, m_element->minimumSize().height());
+    const int hauteur = element()->hasHeightForWidth() ? element()->heightForWidth(largeur)
+                                                       : element()->sizeHint().height();
+    return qMax(hauteur, element()->minimumSize().height());
 }
 
 QSize DispositionCentree::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const int largeur = m_element ? qMin(m_element->sizeHint().width(), m_largeurMaximale) : 0;
+    const int largeur = element() ? qMin(element()->sizeHint().width(), m_largeurMaximale) : 0;
     return {largeur + m.left() + m.right(), hauteurColonne(largeur) + m.top() + m.bottom()};
 }
 
 QSize DispositionCentree::minimumSize() const
 {
     const QMargins m = contentsMargins();
-    const QSize minimum = m_element ? m_element->minimumSize() : QSize(0, 0);
+    const QSize minimum = element() ? element()->minimumSize() : QSize(0, 0);
     return {minimum.width() + m.left() + m.right(), minimum.height() + m.top() + m.bottom()};
 }
 
 bool DispositionCentree::hasHeightForWidth() const
 {
-    return m_element && m_element->hasHeightForWidth();
+    return element() && element()->hasHeightForWidth();
 }
 
 int DispositionCentree::heightForWidth(int largeur) const
@@ -235,14 +213,14 @@ Qt::Orientations DispositionCentree::expandingDirections() const
 void DispositionCentree::setGeometry(const QRect &zone)
 {
     QLayout::setGeometry(zone);
-    if (!m_element)
+    if (!element())
         return;
     const QRect interieur = zone.marginsRemoved(contentsMargins());
     const int largeur = largeurColonne(zone.width());
     const int hauteur = hauteurColonne(largeur);
     const int x = interieur.left() + (interieur.width() - largeur) / 2;
     const int y = interieur.top() + qMax(0, (interieur.height() - hauteur) / 2);
-    m_element->setGeometry(QRect(x, y, largeur, hauteur));
+    element()->setGeometry(QRect(x, y, largeur, hauteur));
 }
 
 DisqueInitiale::DisqueInitiale(QString initiale, int diametre, int taillePolice, QWidget *parent)

@@ -2,6 +2,7 @@
 
 // Small widgets every screen uses: styled text, icon glyphs and tinted rounded boxes.
 
+#include "commun/disposition_a_elements.h"
 #include "commun/fabrique_accessible.h"
 #include "commun/theme.h"
 
@@ -112,16 +113,12 @@ public:
 // contents margins. Unlike a box layout with an alignment, it asks the widget for its height
 // at the width it will really get, so wrapped texts in a bounded column are never cut short;
 // in a scroll area it makes the whole page scroll once the column is taller than the view.
-class DispositionCentree : public QLayout
+class DispositionCentree : public DispositionAElements
 {
 public:
     DispositionCentree(QWidget *parent, int largeurMaximale, QMargins marges);
-    ~DispositionCentree() override;
 
     void addItem(QLayoutItem *element) override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    int count() const override;
 
     QSize sizeHint() const override;
     QSize minimumSize() const override;
@@ -133,8 +130,8 @@ public:
 private:
     int largeurColonne(int largeurDisponible) const;
     int hauteurColonne(int largeurColonne) const;
+    QLayoutItem *element() const { return itemAt(0); }
 
-    QLayoutItem *m_element = nullptr;
     int m_largeurMaximale;
 };
 

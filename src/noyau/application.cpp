@@ -7,18 +7,6 @@
 
 #include <utility>
 
-namespace {
-
-static_assert(std::size_t(EtapeOuverture::bloque) + 1 == std::tuple_size_v<TableDesEcrans>,
-              "one factory per step");
-
-std::size_t indice(EtapeOuverture etape)
-{
-    return static_cast<std::size_t>(etape);
-}
-
-} // namespace
-
 // --- Racine ---
 
 Racine::Racine(Ouverture &ouverture, TableDesEcrans table, QWidget *parent)
@@ -56,7 +44,7 @@ void Racine::afficher(EtapeOuverture etape)
         ancien->deleteLater();
     }
     m_etape = etape;
-    const FabriqueEcran &fabrique = m_table[indice(etape)];
+    const FabriqueEcran &fabrique = m_table[indiceEtape(etape)];
     m_ecran = fabrique(m_ouverture);
     m_disposition->addWidget(m_ecran);
     // The layout alone would show it one pass of the event loop later.

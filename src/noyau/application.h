@@ -19,8 +19,16 @@ class QVBoxLayout;
 // Builds the screen of one step from the opening state machine.
 using FabriqueEcran = std::function<EcranOuverture *(Ouverture &)>;
 
-// One factory per step, indexed by EtapeOuverture.
+// One factory per step, at the index indiceEtape() gives.
 using TableDesEcrans = std::array<FabriqueEcran, 6>;
+
+constexpr std::size_t indiceEtape(EtapeOuverture etape)
+{
+    return static_cast<std::size_t>(etape);
+}
+
+static_assert(indiceEtape(EtapeOuverture::bloque) + 1 == std::tuple_size_v<TableDesEcrans>,
+              "one factory per step, bloque being the last");
 
 // Shows the screen of the current step. When a notification changes the step, the screen is
 // replaced (the old one, with its input, goes); when it does not, the screen in place is asked
