@@ -17,7 +17,9 @@
 #include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -182,6 +184,22 @@ QWidget *EspaceConnecte::construireEntete()
     rangee->addWidget(m_prenom);
     rangee->addStretch(1);
 
+    auto *changer = new QToolButton(entete);
+    changer->setObjectName(QStringLiteral("boutonChangerDeMembre"));
+    changer->setIcon(iconePolice(QStringLiteral("switch_account"), Palette::blancCasse));
+    changer->setIconSize(QSize(24, 24));
+    changer->setFixedSize(48, 48);
+    changer->setToolTip(QStringLiteral("Changer de membre"));
+    changer->setAccessibleName(QStringLiteral("Changer de membre"));
+    changer->setAccessibleDescription(QStringLiteral("Raccourci clavier : Ctrl+L"));
+    changer->setCursor(Qt::PointingHandCursor);
+    // From every tab, whatever has the focus inside the connected space.
+    auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    raccourci->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(raccourci, &QShortcut::activated, this, &EspaceConnecte::changerDeMembre);
+    connect(changer, &QToolButton::clicked, this, &EspaceConnecte::changerDeMembre);
+    rangee->addWidget(changer);
+
     auto *actualiser = new QToolButton(entete);
     actualiser->setObjectName(QStringLiteral("boutonActualiser"));
     actualiser->setIcon(iconePolice(QStringLiteral("refresh"), Palette::blancCasse));
@@ -194,6 +212,14 @@ QWidget *EspaceConnecte::construireEntete()
     connect(actualiser, &QToolButton::clicked, this, [this] { lancerSansAttendre(charger()); });
     rangee->addWidget(actualiser);
     return entete;
+}
+
+void EspaceConnecte::changerDeMembre()
+{
+    // The tab goes first, and with it a card number on show (scrubbed, capture allowed again),
+    // before the member choice is drawn over this screen.
+    delete m_ongletAffiche;
+    m_ouverture.verrouiller(RaisonVerrouillage::changementDeMembre);
 }
 
 QWidget *EspaceConnecte::focusInitial() const

@@ -25,7 +25,8 @@ class QLabel;
 class QVBoxLayout;
 
 // Children: "barreApplication" (header), "marqueEntete" ("VELMARIN"), "prenomEntete",
-// "boutonActualiser", "zoneBandeau" holding the "bandeauErreur" when there is an error, the
+// "boutonChangerDeMembre" (also Ctrl+L), "boutonActualiser",
+// "zoneBandeau" holding the "bandeauErreur" when there is an error, the
 // tab ("ongletSession", "ongletMarche", "ongletCarte", "ongletProfil"), "barreNavigation".
 class EspaceConnecte : public EcranOuverture
 {
@@ -44,6 +45,8 @@ private:
     QCoro::Task<> charger();
     QCoro::Task<> chargerPourLaTiree();
     QCoro::Task<> sortir();
+    // Back to the member choice of the same space, without logging out.
+    void changerDeMembre();
 
     QWidget *construireEntete();
     void choisirOnglet(int index);

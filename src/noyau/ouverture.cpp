@@ -63,6 +63,23 @@ EtatOuverture EtatOuverture::deconnecte()
     return etat;
 }
 
+std::optional<QString> texteVerrouillage(RaisonVerrouillage raison)
+{
+    switch (raison) {
+    case RaisonVerrouillage::changementDeMembre:
+        return std::nullopt;
+    case RaisonVerrouillage::inactivite:
+        return QStringLiteral("Votre espace s’est verrouillé après cinq minutes sans activité.");
+    case RaisonVerrouillage::sessionVerrouillee:
+        return QStringLiteral("Votre espace s’est verrouillé en même temps que la session de l’ordinateur.");
+    case RaisonVerrouillage::miseEnVeille:
+        return QStringLiteral("Votre espace s’est verrouillé avant la mise en veille de l’ordinateur.");
+    case RaisonVerrouillage::autreUtilisateur:
+        return QStringLiteral("Votre espace s’est verrouillé : quelqu’un d’autre a pris la main sur l’ordinateur.");
+    }
+    return std::nullopt;
+}
+
 const QList<TypeDeCompte> &typesDeCompteParDefaut()
 {
     static const QList<TypeDeCompte> types = [] {
@@ -238,6 +255,7 @@ QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouveni
 QCoro::Task<> Ouverture::choisirMembre(Membre membre)
 {
     QPointer<Ouverture> garde(this);
+    const quint64 generation = m_generation;
     modifier({.etape = EtapeOuverture::codePersonnel, .chargement = false, .message = effacer, .erreur = effacer,
               .membreChoisi = membre, .longueurCodePersonnel = effacer});
     notifier();
@@ -248,7 +266,7 @@ QCoro::Task<> Ouverture::choisirMembre(Membre membre)
     } catch (const ErreurApi &) {
         co_return; // the screen keeps its default length
     }
-    if (!garde)
+    if (!garde || generation != m_generation)
         co_return;
     // A late answer about a member the user has since left must not land on another one.
     if (m_etat.etape != EtapeOuverture::codePersonnel || !m_etat.membreChoisi ||
@@ -268,6 +286,7 @@ QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
     if (!m_etat.membreChoisi)
         co_return;
     QPointer<Ouverture> garde(this);
+    const quint64 generation = m_generation;
     const Membre membre = *m_etat.membreChoisi;
     modifier({.chargement = true, .erreur = effacer});
     notifier();
@@ -278,7 +297,8 @@ QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
     } catch (const ErreurApi &e) {
         echec = e.message();
     }
-    if (!garde)
+    // A lock meanwhile wins: the member who walked away is not let in by an answer that was on its way.
+    if (!garde || generation != m_generation)
         co_return;
 
     if (echec) {
@@ -307,6 +327,17 @@ void Ouverture::revenir()
     default:
         return;
     }
+    notifier();
+}
+
+void Ouverture::verrouiller(RaisonVerrouillage raison)
+{
+    if (m_etat.etape != EtapeOuverture::ouvert && m_etat.etape != EtapeOuverture::codePersonnel)
+        return;
+    ++m_generation;
+    modifier({.etape = EtapeOuverture::choixMembre, .chargement = false,
+              .message = ouEffacer(texteVerrouillage(raison)), .erreur = effacer, .membreChoisi = effacer,
+              .codeTypeMembre = effacer, .longueurCodePersonnel = effacer});
     notifier();
 }
 

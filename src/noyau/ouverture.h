@@ -117,7 +117,7 @@ struct EtatOuverture
         Effacable<Espace> espace{};
         Remplacable<QList<Membre>> membres{};
         Effacable<Membre> membreChoisi{};
-        Remplacable<QString> codeTypeMembre{};
+        Effacable<QString> codeTypeMembre{};
         Effacable<std::int64_t> longueurCodePersonnel{};
         Effacable<QString> failleSecurite{};
         Remplacable<DecisionMiseAJour> miseAJour{};
@@ -129,6 +129,12 @@ struct EtatOuverture
     static EtatOuverture initial();
     static EtatOuverture deconnecte();
 };
+
+// Why the space went back to the member choice without logging out.
+enum class RaisonVerrouillage { changementDeMembre, inactivite, sessionVerrouillee, miseEnVeille, autreUtilisateur };
+
+// The banner's text for that reason; none when the member asked for it.
+std::optional<QString> texteVerrouillage(RaisonVerrouillage raison);
 
 // Used when the site offers no account type.
 const QList<TypeDeCompte> &typesDeCompteParDefaut();
@@ -151,6 +157,9 @@ public:
     QCoro::Task<> choisirMembre(Membre membre);
     QCoro::Task<> validerCodePersonnel(QString code);
     void revenir();
+    // Back to the member choice of the same space, at once and without a server call: from `ouvert`
+    // and `codePersonnel` only. The answers of operations started before it are then ignored.
+    void verrouiller(RaisonVerrouillage raison);
     QCoro::Task<std::optional<QString>> seDeconnecter();
 
 signals:
@@ -164,4 +173,6 @@ private:
     EtatOuverture m_etat = EtatOuverture::initial();
     bool m_typesDejaDemandes = false;
     bool m_typesEnCours = false;
+    // Raised by every lock: an operation that finds it changed once its answer is in applies nothing.
+    quint64 m_generation = 0;
 };

@@ -1,0 +1,124 @@
+#pragma once
+
+// The opening state machine against the scripted local HTTPS site, with every notified state kept:
+// the bench of the tests that lock a space and resume a remembered one.
+
+#include "noyau/ouverture.h"
+
+#include "acces_serveur/api.h"
+#include "client_de_test.h"
+#include "json_tests.h"
+#include "site_de_test.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace banc {
+
+inline QString nomEtape(EtapeOuverture etape)
+{
+    switch (etape) {
+    case EtapeOuverture::verifierVersion: return QStringLiteral("verifierVersion");
+    case EtapeOuverture::codeEspace: return QStringLiteral("codeEspace");
+    case EtapeOuverture::choixMembre: return QStringLiteral("choixMembre");
+    case EtapeOuverture::codePersonnel: return QStringLiteral("codePersonnel");
+    case EtapeOuverture::ouvert: return QStringLiteral("ouvert");
+    case EtapeOuverture::bloque: return QStringLiteral("bloque");
+    }
+    return QStringLiteral("?");
+}
+
+// Runs an operation to its end; a failure other than ErreurApi escaping it stops the test process
+// (QCoro::waitFor would never return).
+template<typename T>
+QCoro::Task<T> sansEchappee(QCoro::Task<T> tache)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(tache);
+        } else {
+            co_return co_await std::move(tache);
+        }
+    } catch (const std::exception &e) {
+        qFatal("Exception échappée d’une opération : %s", e.what());
+    }
+}
+
+inline void finir(QCoro::Task<> &&tache)
+{
+    QCoro::waitFor(sansEchappee(std::move(tache)));
+}
+
+inline std::optional<QString> finir(QCoro::Task<std::optional<QString>> &&tache)
+{
+    return QCoro::waitFor(sansEchappee(std::move(tache)));
+}
+
+inline const char *const espaceDuSite = R"({"espace": {"id": "e-1", "libelle": "Famille Test", "type_compte": "familial"},
+    "membres": [{"id": "m-anna", "prenom": "Anna", "code_type": "chiffres"}, {"id": "m-bob", "prenom": "Bob"}],
+    "appareil_memorise": true})";
+
+// The site answering a whole opening, a client of its own and the machine under test.
+class Banc
+{
+public:
+    explicit Banc(DelaisClient delais = delaisCourts()) : client(site.adresse(), delais), ouverture(*client)
+    {
+        QObject::connect(&ouverture, &Ouverture::change, &ouverture, [this] { notifies.append(ouverture.etat()); });
+        site.route("GET", "/api/version")
+            .corps(objetDe(R"({"version": "5.0.8", "reference": "r", "mise_a_jour": {"nature": "aucune"}})"));
+        site.route("GET", "/api/acces/types").corps(objetDe(R"({"page": {"types": [{"id": "familial", "libelle": "Famille"}]}})"));
+        site.route("POST", "/api/acces/espace")
+            .temoin("velmarin_appareil=appareil; Path=/; Max-Age=2592000; Secure; HttpOnly")
+            .corps(objetDe(espaceDuSite));
+        site.route("POST", "/api/acces/type-code-membre").corps(objetDe(R"({"longueur": 6, "code_type": "chiffres"})"));
+        site.route("POST", "/api/acces/connexion-membre")
+            .temoin("velmarin_membre=jeton; Path=/; Max-Age=600; Secure; HttpOnly")
+            .corps(objetDe(R"({"ok": true})"));
+        site.route("POST", "/api/deconnexion").corps(objetDe(R"({"ok": true})"));
+    }
+
+    Route &route(const QByteArray &methode, const QString &chemin) { return site.route(methode, chemin); }
+    qsizetype demandes(const QByteArray &chemin) const { return site.requetes(chemin).size(); }
+    const EtatOuverture &etat() const { return ouverture.etat(); }
+    const Membre &membre(int i) const { return etat().membres.at(i); }
+
+    QStringList etapes() const
+    {
+        QStringList liste;
+        for (const EtatOuverture &etat : notifies)
+            liste.append(nomEtape(etat.etape) + (etat.chargement ? QStringLiteral(" …") : QString()));
+        return liste;
+    }
+
+    // Reaches the step through the real operations, then forgets what was notified and asked so far.
+    void allerA(EtapeOuverture etape)
+    {
+        if (etape == EtapeOuverture::bloque)
+            route("GET", "/api/version")
+                .corps(objetDe(R"({"mise_a_jour": {"nature": "securite", "peut_fermer_session": true, "motif": "Faille."}})"));
+        if (etape != EtapeOuverture::verifierVersion)
+            finir(ouverture.demarrer());
+        const bool ouvre = etape != EtapeOuverture::bloque;
+        if (ouvre && etape >= EtapeOuverture::choixMembre)
+            finir(ouverture.ouvrirAvecCodeEspace(QStringLiteral("12345678"), true, QStringLiteral("familial")));
+        if (ouvre && etape >= EtapeOuverture::codePersonnel)
+            finir(ouverture.choisirMembre(membre(0)));
+        if (ouvre && etape >= EtapeOuverture::ouvert)
+            finir(ouverture.validerCodePersonnel(QStringLiteral("123456")));
+        QCOMPARE(etat().etape, etape);
+        notifies.clear();
+        site.oublier();
+    }
+
+    SiteDeTest site;
+    ClientDeTest client;
+    Ouverture ouverture;
+    QList<EtatOuverture> notifies;
+};
+
+} // namespace banc
