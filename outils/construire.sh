@@ -2,8 +2,8 @@
 # Configures and builds into build/ (or $VELMARIN_BUILD) with Ninja. Extra arguments go to CMake's
 # configure step, after this script's own (so they may override them). VELMARIN_CIBLE names one target
 # to build instead of everything (./lancer: programme-et-site); VELMARIN_SOURCES another project of the
-# tree (the fuzz targets). CMAKE_BUILD_PARALLEL_LEVEL sets the jobs (default: one per core). Ninja's
-# own lines become one progress line; warnings and errors are shown.
+# tree (the fuzz targets). CMAKE_BUILD_PARALLEL_LEVEL sets the jobs (default: one per core). Warnings and
+# errors are shown, with Ninja's progress in French.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMARIN_BUILD:-$racine/build}
@@ -22,34 +22,21 @@ fi
 echo "Configuration de $build…"
 cmake --no-warn-unused-cli -S "$sources" -B "$build" "${options[@]}" "$@" >/dev/null
 
-# Ninja numbers its steps, "[12/345] …": on a terminal the percentage is rewritten in place; in a log
-# it is printed at every tenth.
-terminal=false
-[ -t 1 ] && terminal=true
-dernier=-1
-ligne_ouverte=false
-statut_fichier=$(mktemp)
-while IFS= read -r ligne; do
-  if [[ $ligne =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
-    pourcent=$((BASH_REMATCH[1] * 100 / BASH_REMATCH[2]))
-    if $terminal && [ "$pourcent" -gt "$dernier" ]; then
-      printf '\rConstruction : %3d %%' "$pourcent"
-      ligne_ouverte=true
-      dernier=$pourcent
-    elif ! $terminal && [ $((pourcent / 10)) -gt $((dernier / 10)) ]; then
-      echo "Construction : $pourcent %"
-      dernier=$pourcent
-    fi
-    continue
-  fi
-  if $ligne_ouverte; then
-    echo
-    ligne_ouverte=false
-  fi
-  echo "$ligne"
-done < <(cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${cible[@]}" 2>&1; echo "$?" >"$statut_fichier")
-statut=$(cat "$statut_fichier")
-rm -f "$statut_fichier"
-$ligne_ouverte && echo
-[ "$statut" = 0 ] && echo "Construction terminée."
+# Ninja writes the progress itself, in the status format below: on a terminal it rewrites that line in
+# place; in a log it writes one line per step, of which only the first of each tenth is kept.
+export NINJA_STATUS='Construction : %p '
+statut=0
+if [ -t 1 ]; then
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${cible[@]}" || statut=$?
+else
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${cible[@]}" 2>&1 \
+    | awk 'BEGIN { vue = -1 }
+           /^Construction : +[0-9]+% / { p = int($3); if (int(p / 10) != vue) printf "Construction : %d %%\n", p; vue = int(p / 10); fflush(); next }
+           { print; fflush() }' || statut=$?
+fi
+if [ "$statut" = 0 ]; then
+  echo "Construction terminée."
+else
+  echo "Échec de la construction (code $statut)." >&2
+fi
 exit "$statut"

@@ -5,6 +5,7 @@ set -euo pipefail
 
 paquets=(
   cmake g++ ninja-build pkg-config git
+  lld # every Linux build links with it
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   qcoro-qt6-dev
   libssl-dev openssl

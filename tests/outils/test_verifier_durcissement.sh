@@ -36,14 +36,17 @@ attendre() { # attendre NOM VERDICT(0|1) MOT_ATTENDU -- compilateur et options
   fi
 }
 
-durci=(-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection -Wl,-z,relro -Wl,-z,now)
-attendre elf-durci 0 "Durci" -- gcc "${durci[@]}"
-attendre elf-sans-pile 1 "protection de la pile" -- gcc "${durci[@]}" -fno-stack-protector
-attendre elf-sans-fortify 1 "_FORTIFY_SOURCE" -- gcc "${durci[@]}" -U_FORTIFY_SOURCE
-attendre elf-sans-cet 1 "flot de contrôle" -- gcc "${durci[@]}" -fcf-protection=none
-attendre elf-sans-now 1 "BIND_NOW" -- gcc "${durci[@]}" -Wl,-z,lazy
-attendre elf-sans-relro 1 "RELRO" -- gcc "${durci[@]}" -Wl,-z,norelro
-attendre elf-sans-pie 1 "PIE" -- gcc "${durci[@]}" -no-pie
+# With GNU ld and with lld, which the build links with: each writes the headers its own way.
+for lieur in bfd lld; do
+  durci=(-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection -Wl,-z,relro -Wl,-z,now -fuse-ld=$lieur)
+  attendre elf-$lieur-durci 0 "Durci" -- gcc "${durci[@]}"
+  attendre elf-$lieur-sans-pile 1 "protection de la pile" -- gcc "${durci[@]}" -fno-stack-protector
+  attendre elf-$lieur-sans-fortify 1 "_FORTIFY_SOURCE" -- gcc "${durci[@]}" -U_FORTIFY_SOURCE
+  attendre elf-$lieur-sans-cet 1 "flot de contrôle" -- gcc "${durci[@]}" -fcf-protection=none
+  attendre elf-$lieur-sans-now 1 "BIND_NOW" -- gcc "${durci[@]}" -Wl,-z,lazy
+  attendre elf-$lieur-sans-relro 1 "RELRO" -- gcc "${durci[@]}" -Wl,-z,norelro
+  attendre elf-$lieur-sans-pie 1 "PIE" -- gcc "${durci[@]}" -no-pie
+done
 
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then
   attendre pe-durci.exe 0 "Durci" -- x86_64-w64-mingw32-gcc-posix -O2 -fstack-protector-strong
