@@ -113,10 +113,14 @@ EcranMiseAJourImposee::EcranMiseAJourImposee(Ouverture &ouverture, QWidget *pare
 
 QString EcranMiseAJourImposee::clePlateforme()
 {
-#ifdef Q_OS_ANDROID
+#if defined(Q_OS_ANDROID)
     return QStringLiteral("android");
-#else
+#elif defined(Q_OS_WIN)
     return QStringLiteral("windows");
+#else
+    // The site publishes no Linux installer: its web page is where a Linux build is found, and a
+    // Windows installer is of no use here.
+    return QStringLiteral("web");
 #endif
 }
 

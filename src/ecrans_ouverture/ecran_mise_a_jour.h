@@ -33,7 +33,7 @@ public:
     // Rebuilt only if the opening state now holds another decision.
     void rafraichir() override;
 
-    // "android" on Android, "windows" everywhere else: the key given to lienPour().
+    // The key given to lienPour(): "android" on Android, "windows" on Windows, "web" elsewhere.
     static QString clePlateforme();
     // The download address for this platform, if the decision gives one.
     std::optional<QString> adresseDeTelechargement() const;

@@ -358,13 +358,14 @@ QCoro::Task<std::optional<QString>> Ouverture::seDeconnecter()
         co_return avis;
     // Nor is a session file that could not be deleted: failures of that file are never shown.
     m_client.entrepot().vider();
-    // Logging out forgets the session, not a forced update that arrived meanwhile.
+    // Logging out forgets the space, not what the site said: its account types, its version
+    // decision and its reference stay, so the space code screen still offers every type. Nor a
+    // forced update that arrived meanwhile.
     const EtatOuverture avant = m_etat;
-    m_etat = EtatOuverture::deconnecte();
+    m_etat = EtatOuverture::deconnecte().copier(
+        {.types = avant.types, .miseAJour = siPresent(avant.miseAJour), .referenceServie = siPresent(avant.referenceServie)});
     if (avant.etape == EtapeOuverture::bloque)
-        m_etat = m_etat.copier({.etape = EtapeOuverture::bloque, .failleSecurite = ouEffacer(avant.failleSecurite),
-                                .miseAJour = siPresent(avant.miseAJour),
-                                .referenceServie = siPresent(avant.referenceServie)});
+        m_etat = m_etat.copier({.etape = EtapeOuverture::bloque, .failleSecurite = ouEffacer(avant.failleSecurite)});
     notifier();
     co_return avis;
 }

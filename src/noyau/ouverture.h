@@ -127,6 +127,8 @@ struct EtatOuverture
     EtatOuverture copier(const Changements &changements) const;
 
     static EtatOuverture initial();
+    // The space code step with nothing of a space; seDeconnecter() keeps the site's own fields
+    // (types, miseAJour, referenceServie) on top of it.
     static EtatOuverture deconnecte();
 };
 

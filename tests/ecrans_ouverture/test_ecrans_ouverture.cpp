@@ -268,7 +268,7 @@ private slots:
     void codeEspace_echecs();
     void codeEspace_typesProposes_data();
     void codeEspace_typesProposes();
-    void codeEspace_sansTypes();
+    void codeEspace_typesApresDeconnexion();
     void codeEspace_reessayerRedemarre();
     void codeEspace_retourRepartDeZero();
     void codeEspace_champVideQuandIlDisparait();
@@ -548,24 +548,36 @@ void TestEcransOuverture::codeEspace_typesProposes()
     QVERIFY(banc.attendreEtape(EtapeOuverture::choixMembre));
 }
 
-void TestEcransOuverture::codeEspace_sansTypes()
+void TestEcransOuverture::codeEspace_typesApresDeconnexion()
 {
     Banc banc;
     QVERIFY(banc.montrer());
-    QVERIFY(banc.versChoixMembre());
-    // After a logout the state holds no type until they are loaded again.
+    QVERIFY(banc.versCodeEspace());
+    QStringList avant;
+    for (QAbstractButton *puce : pucesDe(banc))
+        avant << puce->text();
+    lancerSansAttendre(banc.ouverture.ouvrirAvecCodeEspace(QStringLiteral("48151623"), true, QStringLiteral("familial")));
+    QVERIFY(banc.attendreEtape(EtapeOuverture::choixMembre));
+    // The types belong to the site, not to the space: a logout keeps them, and they are not
+    // asked for again.
     lancerSansAttendre(deconnecter(banc.ouverture));
     QVERIFY(banc.attendreEtape(EtapeOuverture::codeEspace));
-    QVERIFY(banc.ouverture.etat().types.isEmpty());
     QTRY_VERIFY(banc.racine.ecranDe<EcranCodeEspace>());
-    QVERIFY(pucesDe(banc).isEmpty());
-    QVERIFY(!banc.enfant(QStringLiteral("pucesTypes"))->isVisible());
+    QStringList apres;
+    for (QAbstractButton *puce : pucesDe(banc)) {
+        QVERIFY(puce->isVisible());
+        apres << puce->text();
+    }
+    QCOMPARE(apres, QStringList({"Famille", "Individuel", "Association"}));
+    QCOMPARE(apres, avant);
+    QCOMPARE(banc.site.requetes("/api/acces/types").size(), 1);
 
+    banc.cliquer(QStringLiteral("puce_associatif"));
     auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
     QTest::keyClicks(champ, "48151623");
     QTest::keyClick(champ, Qt::Key_Return);
     QTRY_COMPARE(banc.site.requetes("/api/acces/espace").size(), 2);
-    QCOMPARE(banc.derniereRequete("/api/acces/espace").value("type_compte").toString(), QStringLiteral("familial"));
+    QCOMPARE(banc.derniereRequete("/api/acces/espace").value("type_compte").toString(), QStringLiteral("associatif"));
     QVERIFY(banc.attendreEtape(EtapeOuverture::choixMembre));
 }
 
@@ -1049,11 +1061,20 @@ void TestEcransOuverture::miseAJour_telechargement_data()
     QTest::addColumn<QString>("adresses");
     QTest::addColumn<QString>("attendue"); // empty: no download button, the explanation instead
 
+    // The Windows installer is offered on Windows only; elsewhere the site's web page.
+#ifdef Q_OS_WIN
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
+    const QString installateur = QStringLiteral("https://velmarin.example/VELMARIN-6.0.1.exe");
     QTest::newRow("web seule") << R"({"web": "https://velmarin.example/telecharger"})"
                                << "https://velmarin.example/telecharger";
     QTest::newRow("windows et web")
         << R"({"windows": "https://velmarin.example/VELMARIN-6.0.1.exe", "web": "https://velmarin.example/"})"
-        << "https://velmarin.example/VELMARIN-6.0.1.exe";
+        << (windows ? installateur : QStringLiteral("https://velmarin.example/"));
+    QTest::newRow("windows seule") << R"({"windows": "https://velmarin.example/VELMARIN-6.0.1.exe"})"
+                                   << (windows ? installateur : QString());
     QTest::newRow("android seule") << R"({"android": "https://velmarin.example/app.apk"})" << "";
     QTest::newRow("aucune") << "{}" << "";
 }
@@ -1188,8 +1209,9 @@ void TestEcransOuverture::miseAJour_pressePapiers()
 
     Banc banc;
     QVERIFY(banc.montrer());
-    QVERIFY(versBloque(banc, versionForcee(QJsonObject{
-                                 {"windows", "  https://velmarin.example/VELMARIN-6.0.1.exe?canal=stable&x=1 "}})));
+    // Under this platform's own key, so that the download button offers it.
+    QVERIFY(versBloque(banc, versionForcee(QJsonObject{{EcranMiseAJourImposee::clePlateforme(),
+                                                        "  https://velmarin.example/VELMARIN-6.0.1.exe?canal=stable&x=1 "}})));
     QWidget *ecran = banc.racine.ecran();
     QGuiApplication::clipboard()->setText(QStringLiteral("déjà là"));
 

@@ -972,26 +972,38 @@ void TestOuverture::revenir()
 
 void TestOuverture::deconnexion_data()
 {
+    QTest::addColumn<QJsonObject>("version");
     QTest::addColumn<Script>("reponse");
     QTest::addColumn<QString>("avis");
 
     const QString avant = QStringLiteral("La session n’a pas pu être fermée sur le serveur (");
     const QString apres = QStringLiteral("). Elle expirera d’elle-même.");
+    const QJsonObject proposee = objetDe(R"({"version": "5.1.0", "reference": "ref-2",
+        "mise_a_jour": {"nature": "fonctionnelle", "motif": "Nouvel onglet."}})");
     QTest::newRow("fermée sur le serveur")
-        << Script([](Route &r) { r.temoin("velmarin_membre=; Max-Age=0").corps("{}"); }) << QString();
+        << versionAJour() << Script([](Route &r) { r.temoin("velmarin_membre=; Max-Age=0").corps("{}"); })
+        << QString();
+    QTest::newRow("fermée, une mise à jour proposée")
+        << proposee << Script([](Route &r) { r.corps("{}"); }) << QString();
     QTest::newRow("refusée par le serveur")
+        << versionAJour()
         << Script([](Route &r) { r.statut(401).corps(objetDe(R"({"motif": "Aucune session ouverte."})")); })
         << avant + "Aucune session ouverte." + apres;
-    QTest::newRow("serveur muet") << Script([](Route &r) { r.muette(); }) << avant + delaiDepasse + apres;
+    QTest::newRow("serveur muet, une mise à jour proposée")
+        << proposee << Script([](Route &r) { r.muette(); }) << avant + delaiDepasse + apres;
 }
 
 void TestOuverture::deconnexion()
 {
+    QFETCH(QJsonObject, version);
     QFETCH(Script, reponse);
     QFETCH(QString, avis);
 
     Banc banc;
+    banc.route("GET", "/api/version").corps(version);
     banc.allerA(EtapeOuverture::ouvert);
+    const EtatOuverture connecte = banc.etat();
+    QVERIFY(connecte.miseAJour);
     Entrepot &entrepot = banc.client->entrepot();
     QCOMPARE(entrepot.temoins().size(), 1);
     QVERIFY(QFile::exists(entrepot.fichier()));
@@ -1005,11 +1017,19 @@ void TestOuverture::deconnexion()
     QVERIFY(entrepot.reprise == Reprise{});
     QVERIFY(!QFile::exists(entrepot.fichier()));
 
+    // The space is forgotten; what the site said (its types, its version decision, its
+    // reference) stays, as no new start will say it again.
     const EtatOuverture &etat = banc.etat();
     QVERIFY(!etat.chargement);
-    QVERIFY(etat.types.isEmpty() && etat.membres.isEmpty());
+    QVERIFY(etat.membres.isEmpty());
     QVERIFY(!etat.message && !etat.erreur && !etat.espace && !etat.membreChoisi && !etat.codeTypeMembre);
-    QVERIFY(!etat.longueurCodePersonnel && !etat.failleSecurite && !etat.miseAJour && !etat.referenceServie);
+    QVERIFY(!etat.longueurCodePersonnel && !etat.failleSecurite);
+    QCOMPARE(cles(etat.types), QStringList({"familial", "individuel"}));
+    QCOMPARE(etat.types, connecte.types);
+    QVERIFY(etat.miseAJour == connecte.miseAJour);
+    QCOMPARE(etat.referenceServie, Optionnel(version.value("reference").toString()));
+    QCOMPARE(banc.demandes("/api/version"), 0);
+    QCOMPARE(banc.demandes("/api/acces/types"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOuverture)

@@ -409,6 +409,19 @@ void TestFenetreBoutEnBout::parcoursComplet()
     QTRY_VERIFY(!QFile::exists(banc.fichierSession()));
     auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
     QVERIFY(champ && champ->isEnabled() && champ->text().isEmpty());
+
+    // The site's account types are still offered without asking again, and the site's
+    // reference is still known once the member is back.
+    QWidget *puce = banc.enfant(QStringLiteral("puce_familial"));
+    QVERIFY(puce && puce->isVisible());
+    QVERIFY(banc.enfant(QStringLiteral("puce_scolaire")));
+    QCOMPARE(banc.site.requetes("/api/acces/types").size(), 1);
+    cliquer(puce);
+    allerJusquALEspace(banc, QStringLiteral("48151623"), 0, codePersonnel);
+    choisirOnglet(banc, 3, QStringLiteral("ongletProfil"));
+    const QStringList profil = textesDe(banc.enfant(QStringLiteral("ongletProfil")));
+    QVERIFY2(profil.contains(QStringLiteral("r1")) && !profil.contains(QStringLiteral("inconnue")),
+             qPrintable(profil.join(u'|')));
 }
 
 // Someone who uses the mouse alone never sees the keyboard's focus ring, even where the program
