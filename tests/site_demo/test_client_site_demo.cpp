@@ -396,7 +396,11 @@ void TestClientSiteDemo::ouvertureParLaMachine()
     const Optionnel avis = QCoro::waitFor(ouverture.seDeconnecter());
     QVERIFY2(!avis, qPrintable(avis.value_or(QString())));
     QCOMPARE(journal.lire(), QStringList({"ouvert …", "codeEspace"}));
-    QVERIFY(etat.types.isEmpty() && !etat.espace && !etat.membreChoisi);
+    QVERIFY(!etat.espace && !etat.membreChoisi && etat.membres.isEmpty());
+    // What the site said stays: its five types, its decision and its reference.
+    QCOMPARE(etat.types.size(), 5);
+    QCOMPARE(etat.miseAJour->verdict, VerdictMiseAJour::rien);
+    QCOMPARE(etat.referenceServie, Optionnel("demo-locale-5.0.8"));
     QVERIFY(demo.client.entrepot().temoins().isEmpty());
     QVERIFY(!QFile::exists(demo.client.entrepot().fichier()));
     QCOMPARE(site.site().nombreSessions(), std::size_t(0));
