@@ -1,10 +1,14 @@
 #include "commun/pave.h"
 
+#include "commun/chiffres_clavier.h"
 #include "commun/elements_communs.h"
 #include "commun/onde_encre.h"
 #include "commun/theme.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -53,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QRectF forme() const;
@@ -130,6 +135,19 @@ void PaveNumerique::Touche::changeEvent(QEvent *event)
     m_animationFond.setStartValue(m_fond);
     m_animationFond.setEndValue(fondVoulu());
     m_animationFond.start();
+}
+
+void PaveNumerique::Touche::keyPressEvent(QKeyEvent *event)
+{
+    // The arrows walk the grid as it is drawn (Down from 3 is 6), where a button's own arrows
+    // would follow the Tab order (Down from 3 would be 4). At an edge the focus stays.
+    const int key = event->key();
+    const bool fleche = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (fleche && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        static_cast<PaveNumerique *>(parentWidget())->deplacerFocus(this, key);
+        return;
+    }
+    BoutonAOnde::keyPressEvent(event);
 }
 
 void PaveNumerique::Touche::paintEvent(QPaintEvent *)
@@ -273,6 +291,9 @@ PaveNumerique::PaveNumerique(const Champs &champs, QWidget *parent) : QWidget(pa
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     actualiser();
+    // Every key press of the application passes here first, so that the keypad takes the keyboard
+    // whatever has the focus in its window; it lets everything else through untouched.
+    qApp->installEventFilter(this);
 }
 
 void PaveNumerique::definir(const Champs &champs)
@@ -350,4 +371,81 @@ void PaveNumerique::valider()
     // short code.
     if (validationPossible())
         emit surValidation();
+}
+
+std::array<PaveNumerique::Touche *, 12> PaveNumerique::grille() const
+{
+    return {m_chiffres[1], m_chiffres[2], m_chiffres[3], m_chiffres[4], m_chiffres[5], m_chiffres[6],
+            m_chiffres[7], m_chiffres[8], m_chiffres[9], m_effacer,     m_chiffres[0], m_valider};
+}
+
+PaveNumerique::Touche *PaveNumerique::toucheDuClavier(const QKeyEvent &event) const
+{
+    if (const std::optional<int> chiffre = chiffreDeLaTouche(event))
+        return m_chiffres[*chiffre];
+    const Qt::KeyboardModifiers modificateurs = event.modifiers() & ~Qt::KeypadModifier;
+    if (modificateurs != Qt::NoModifier)
+        return nullptr;
+    if (event.key() == Qt::Key_Backspace)
+        return m_effacer;
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+        return m_valider;
+    return nullptr;
+}
+
+bool PaveNumerique::prendLeClavier(const QWidget *cible, const QKeyEvent &event) const
+{
+    if (!cible || !isVisible() || cible->window() != window())
+        return false;
+    // A text field types its own characters (none of the keypad's owners has one today).
+    if (cible->testAttribute(Qt::WA_InputMethodEnabled))
+        return false;
+    const bool entree = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    // The focused button of another part of the window keeps Enter, as every button does.
+    if (entree) {
+        const auto *bouton = qobject_cast<const QAbstractButton *>(cible);
+        if (bouton && bouton->parentWidget() != this)
+            return false;
+    }
+    return true;
+}
+
+bool PaveNumerique::eventFilter(QObject *objet, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !objet->isWidgetType())
+        return QWidget::eventFilter(objet, event);
+    auto *cible = static_cast<QWidget *>(objet);
+    const auto *touche = static_cast<QKeyEvent *>(event);
+    if (!prendLeClavier(cible, *touche))
+        return false;
+    Touche *visee = toucheDuClavier(*touche);
+    if (!visee)
+        return false;
+    // Enter held down must not validate twice; a digit or erase held repeats, as in a text field.
+    if (visee != m_valider || !touche->isAutoRepeat()) {
+        // A key the on-screen keypad would not take (disabled) takes nothing from the keyboard
+        // either; click() gives the press its ripple and the key its action.
+        if (visee->isEnabled())
+            visee->click();
+    }
+    return true;
+}
+
+bool PaveNumerique::deplacerFocus(const Touche *depuis, int key)
+{
+    const auto cles = grille();
+    const int index = int(std::find(cles.cbegin(), cles.cend(), depuis) - cles.cbegin());
+    const int pasLigne = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
+    const int pasColonne = key == Qt::Key_Right ? 1 : key == Qt::Key_Left ? -1 : 0;
+    int ligne = index / 3 + pasLigne;
+    int colonne = index % 3 + pasColonne;
+    // Over keys that cannot take the focus (erase with nothing typed, validation too early).
+    for (; ligne >= 0 && ligne < 4 && colonne >= 0 && colonne < 3; ligne += pasLigne, colonne += pasColonne) {
+        Touche *suivante = cles[std::size_t(ligne * 3 + colonne)];
+        if (suivante->isEnabled()) {
+            suivante->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }

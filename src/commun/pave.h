@@ -5,6 +5,8 @@
 
 #include <array>
 
+class QKeyEvent;
+
 // The row of dots that fill as digits are typed. Read by assistive technologies as one text.
 class PointsDuCode : public QWidget
 {
@@ -30,8 +32,11 @@ private:
 
 // The on-screen keypad. It keeps nothing typed: the owner holds the code, gives it back through
 // definir() after every surChangement, and decides alone when to validate or clear it.
-// Physical keyboard digits are deliberately not taken; Tab, Space and Enter only move between and
-// press the on-screen keys.
+// While it is shown, the keyboard types on it from anywhere in its window (unless a text field
+// has the focus): the digits of the main row and of the numeric pad, Backspace for erase and
+// Enter for the validation key, each pressing the matching key, ripple included; a key that is
+// disabled takes nothing. Enter on another button still presses that button. The arrow keys move
+// the focus across the 3×4 grid; Space presses the focused key.
 // surChangement and surValidation are emitted from inside a key's click: an owner that takes the
 // keypad down in response must use hide() or deleteLater(), never delete it on the spot.
 class PaveNumerique : public QWidget
@@ -66,9 +71,19 @@ signals:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *objet, QEvent *event) override;
 
 private:
     class Touche;
+
+    // The key a press of the physical keyboard stands for, or null.
+    Touche *toucheDuClavier(const QKeyEvent &event) const;
+    // Whether the keypad takes that press, sent to cible.
+    bool prendLeClavier(const QWidget *cible, const QKeyEvent &event) const;
+    // Moves the focus from depuis one step along the grid, over disabled keys; false at an edge.
+    bool deplacerFocus(const Touche *depuis, int key);
+    // The keys in reading order: 1 to 9, erase, 0, validation.
+    std::array<Touche *, 12> grille() const;
 
     // Hands the owner the code that a key press makes; the count is announced when it comes back.
     void saisir(const QString &code);

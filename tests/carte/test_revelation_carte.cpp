@@ -4,6 +4,7 @@
 #include "carte/canal_hote.h"
 #include "carte/tube.h"
 #include "ecran_de_test.h"
+#include "touches_physiques.h"
 #include "hote_de_test.h"
 #include "commun/elements_communs.h"
 #include "commun/pave.h"
@@ -187,6 +188,7 @@ private slots:
     void recommencerRemplitLeTube();
     void annulerEfface();
     void troisChiffresNeValidentPas();
+    void codeAuClavier();
     void annonceLeNumero_data();
     void annonceLeNumero();
     void numeroNiSelectionnableNiCopiable();
@@ -434,6 +436,27 @@ void TestRevelationCarte::troisChiffresNeValidentPas()
     QVERIFY(!banc.bloc->chargement());
     QVERIFY(banc.serveur.codesRecus.isEmpty());
     QCOMPARE(banc.pave()->code(), QStringLiteral("482"));
+}
+
+// The card's code typed on the keyboard, the focus on « Annuler » then on a key: each digit
+// goes in, Enter on a short code sends nothing, Enter on the full one sends it.
+void TestRevelationCarte::codeAuClavier()
+{
+    Banc banc;
+    banc.fenetre.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&banc.fenetre));
+    banc.cliquer("boutonAfficherNumero");
+    banc.enfant("boutonAnnulerRevelation")->setFocus(Qt::TabFocusReason);
+    clavier::taperSurAzerty(QStringLiteral("4829"));
+    clavier::retourArriere();
+    QCOMPARE(banc.pave()->code(), QStringLiteral("482"));
+    banc.pave()->premiereTouche()->setFocus(Qt::TabFocusReason);
+    clavier::entree();
+    QVERIFY(!banc.bloc->chargement());
+    clavier::taper(Qt::Key_1, Qt::KeypadModifier, 87, QStringLiteral("1"));
+    clavier::entree();
+    QTRY_COMPARE(banc.serveur.codesRecus, QStringList{QStringLiteral("4821")});
+    QTRY_COMPARE(banc.bloc->etape(), EtapeRevelation::affiche);
 }
 
 void TestRevelationCarte::annonceLeNumero_data()

@@ -1,8 +1,13 @@
 #include "commun/pave.h"
 #include "ecran_de_test.h"
+#include "touches_physiques.h"
 #include "commun/theme.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -104,7 +109,13 @@ private slots:
     void saisieComplete();
     void chaqueTouchePartDuDernierCodeDonne();
     void paveInactifIgnoreTout();
-    void clavierPhysique();
+    void chiffresDuClavier_data();
+    void chiffresDuClavier();
+    void entreeEtEffacementAuClavier();
+    void clavierLaisseAuxAutres();
+    void ondeDuClavier();
+    void flechesSurLaGrille_data();
+    void flechesSurLaGrille();
     void annoncesDesTouches();
     void ordreDeTabulation();
     void decompteDitParLaToucheFocalisee();
@@ -281,24 +292,241 @@ void TestPave::paveInactifIgnoreTout()
     QCOMPARE(validations.size(), 0);
 }
 
-void TestPave::clavierPhysique()
+namespace {
+
+using clavier::codeLettreA;
+using clavier::codePave5;
+using clavier::codeRangee;
+using clavier::taper;
+
+// Counts the key presses that reach a widget itself.
+class AppuisRecus : public QObject
 {
-    Banc banc({.longueur = 4, .code = "", .actif = true, .libelleValidation = "OK"});
-    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
-    QWidget *touche1 = banc.touche("touche1");
+public:
+    int appuis = 0;
+    int entrees = 0;
 
-    QTest::keyClicks(&banc.hote, "5");
-    QTest::keyClicks(banc.pave, "123");
-    QTest::keyClicks(touche1, "5");
-    QTest::keyClick(touche1, Qt::Key_5, Qt::KeypadModifier);
-    QCOMPARE(changements.size(), 0);
+protected:
+    bool eventFilter(QObject *, QEvent *evenement) override
+    {
+        if (evenement->type() == QEvent::KeyPress) {
+            const int cle = static_cast<QKeyEvent *>(evenement)->key();
+            ++appuis;
+            entrees += cle == Qt::Key_Return || cle == Qt::Key_Enter;
+        }
+        return false;
+    }
+};
 
-    // Keys are reached with Tab, never taken by a click, and pressed with Space or Enter.
-    QCOMPARE(touche1->focusPolicy(), Qt::TabFocus);
-    QTest::keyClick(touche1, Qt::Key_Space);
-    QTest::keyClick(touche1, Qt::Key_Return);
-    QCOMPARE(changements.size(), 2);
-    QCOMPARE(changements.at(1).at(0).toString(), QString("1"));
+// The keypad in a window where another button has the focus, as a screen's back button may.
+struct BancClavier
+{
+    Banc banc;
+    Proprietaire proprietaire;
+    QPushButton *ailleurs;
+    AppuisRecus recusAilleurs;
+
+    explicit BancClavier(const QString &code)
+        : banc({.longueur = 4, .code = code, .actif = true, .libelleValidation = "OK"}),
+          proprietaire(banc, {.longueur = 4, .code = code, .actif = true, .libelleValidation = "OK"}),
+          ailleurs(new QPushButton("Ailleurs", &banc.hote))
+    {
+        banc.hote.layout()->addWidget(ailleurs);
+        ailleurs->show();
+        ailleurs->installEventFilter(&recusAilleurs);
+        banc.hote.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&banc.hote));
+        ailleurs->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+} // namespace
+
+void TestPave::chiffresDuClavier_data()
+{
+    QTest::addColumn<int>("cle");
+    QTest::addColumn<int>("modificateurs");
+    QTest::addColumn<quint32>("codeNatif");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QString>("attendu");
+
+    const int maj = Qt::ShiftModifier;
+    // A French AZERTY row: the characters without Shift, the digits with it; the key counts.
+    QTest::newRow("AZERTY 1 sans Maj (&)") << int(Qt::Key_Ampersand) << 0 << codeRangee[1] << "&" << "1";
+    QTest::newRow("AZERTY 1 avec Maj") << int(Qt::Key_1) << maj << codeRangee[1] << "1" << "1";
+    QTest::newRow("AZERTY 2 sans Maj (é)") << int(Qt::Key_Eacute) << 0 << codeRangee[2] << "é" << "2";
+    QTest::newRow("AZERTY 7 sans Maj (è)") << int(Qt::Key_Egrave) << 0 << codeRangee[7] << "è" << "7";
+    QTest::newRow("AZERTY 9 sans Maj (ç)") << int(Qt::Key_Ccedilla) << 0 << codeRangee[9] << "ç" << "9";
+    QTest::newRow("AZERTY 0 sans Maj (à)") << int(Qt::Key_Agrave) << 0 << codeRangee[0] << "à" << "0";
+    // On QWERTY the « & » is Shift+7: it is the 7 key, never a 1.
+    QTest::newRow("QWERTY Maj+7 (&)") << int(Qt::Key_Ampersand) << maj << codeRangee[7] << "&" << "7";
+    QTest::newRow("QWERTY 4") << int(Qt::Key_4) << 0 << codeRangee[4] << "4" << "4";
+    QTest::newRow("pavé numérique 5") << int(Qt::Key_5) << int(Qt::KeypadModifier) << codePave5 << "5" << "5";
+    QTest::newRow("chiffre sans touche physique") << int(Qt::Key_3) << 0 << quint32(0) << "3" << "3";
+    // Not digits: the pad without Num Lock, shortcuts, AltGr's characters, letters.
+    QTest::newRow("pavé sans Verr. num.") << int(Qt::Key_Clear) << int(Qt::KeypadModifier) << codePave5 << ""
+                                          << "";
+    QTest::newRow("Ctrl+1") << int(Qt::Key_1) << int(Qt::ControlModifier) << codeRangee[1] << "" << "";
+    QTest::newRow("Alt+2") << int(Qt::Key_Eacute) << int(Qt::AltModifier) << codeRangee[2] << "" << "";
+    QTest::newRow("AltGr+0 (@)") << int(Qt::Key_At) << int(Qt::ControlModifier | Qt::AltModifier) << codeRangee[0]
+                                 << "@" << "";
+    QTest::newRow("lettre") << int(Qt::Key_A) << 0 << codeLettreA << "a" << "";
+}
+
+// Digits typed on the keyboard reach the keypad while another control of its window has the focus.
+void TestPave::chiffresDuClavier()
+{
+    QFETCH(int, cle);
+    QFETCH(int, modificateurs);
+    QFETCH(quint32, codeNatif);
+    QFETCH(QString, texte);
+    QFETCH(QString, attendu);
+    BancClavier banc("12");
+    QSignalSpy changements(banc.banc.pave, &PaveNumerique::surChangement);
+
+    taper(cle, Qt::KeyboardModifiers(modificateurs), codeNatif, texte);
+    QCOMPARE(banc.proprietaire.champs.code, "12" + attendu);
+    QCOMPARE(changements.size(), attendu.isEmpty() ? 0 : 1);
+    QVERIFY(banc.ailleurs->hasFocus());
+    // What the keypad takes goes no further; the rest reaches the focused control as before.
+    QCOMPARE(banc.recusAilleurs.appuis, attendu.isEmpty() ? 1 : 0);
+}
+
+// 2580 typed and sent with Enter, with a key of the keypad focused: Enter is the validation key's,
+// never the focused key's; only a complete code is sent; Backspace erases.
+void TestPave::entreeEtEffacementAuClavier()
+{
+    BancClavier banc("");
+    // Keys are reached with Tab, never taken by a click; Space presses the focused one.
+    QCOMPARE(banc.banc.touche("touche5")->focusPolicy(), Qt::TabFocus);
+    banc.banc.touche("touche2")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(banc.banc.touche("touche2"), Qt::Key_Space);
+    QCOMPARE(banc.proprietaire.champs.code, QString("2"));
+    taper(Qt::Key_Backspace, {}, clavier::codeRetourArriere, "\b");
+    banc.banc.touche("touche5")->setFocus(Qt::TabFocusReason);
+    for (int chiffre : {2, 5, 8})
+        taper(Qt::Key_0 + chiffre, {}, codeRangee[chiffre], QString::number(chiffre));
+    QCOMPARE(banc.proprietaire.champs.code, QString("258"));
+    taper(Qt::Key_Return, {}, clavier::codeEntree, "\r");
+    QCOMPARE(banc.proprietaire.validations, 0);
+    QCOMPARE(banc.proprietaire.champs.code, QString("258"));
+
+    taper(Qt::Key_Agrave, {}, codeRangee[0], "à");
+    taper(Qt::Key_Enter, Qt::KeypadModifier, clavier::codeEntreePave, "\r");
+    QCOMPARE(banc.proprietaire.validations, 1);
+    // Held down, Enter does not send the code again.
+    taper(Qt::Key_Return, {}, clavier::codeEntree, "\r", true);
+    QCOMPARE(banc.proprietaire.validations, 1);
+    QCOMPARE(banc.proprietaire.champs.code, QString("2580"));
+
+    taper(Qt::Key_Backspace, {}, clavier::codeRetourArriere, "\b");
+    taper(Qt::Key_Backspace, {}, clavier::codeRetourArriere, "\b", true);
+    QCOMPARE(banc.proprietaire.champs.code, QString("25"));
+    QVERIFY(banc.banc.touche("touche5")->hasFocus());
+
+    // Another button keeps its own Enter; digits and Backspace still reach the keypad.
+    banc.ailleurs->setFocus(Qt::TabFocusReason);
+    taper(Qt::Key_Return, {}, clavier::codeEntree, "\r");
+    QCOMPARE(banc.recusAilleurs.entrees, 1);
+    taper(Qt::Key_Backspace, {}, clavier::codeRetourArriere, "\b");
+    QCOMPARE(banc.proprietaire.champs.code, QString("2"));
+    QCOMPARE(banc.proprietaire.validations, 1);
+}
+
+// Where the keyboard does not type on the keypad: a text field of its window, another window, a
+// keypad hidden or inactive.
+void TestPave::clavierLaisseAuxAutres()
+{
+    BancClavier banc("");
+    auto *champ = new QLineEdit(&banc.banc.hote);
+    banc.banc.hote.layout()->addWidget(champ);
+    champ->show();
+    champ->setFocus(Qt::OtherFocusReason);
+    taper(Qt::Key_4, {}, codeRangee[4], "4");
+    QCOMPARE(champ->text(), QString("4"));
+    QCOMPARE(banc.proprietaire.champs.code, QString());
+
+    QWidget autre;
+    auto *bouton = new QPushButton("Autre fenêtre", &autre);
+    autre.show();
+    autre.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&autre));
+    bouton->setFocus(Qt::OtherFocusReason);
+    taper(Qt::Key_4, {}, codeRangee[4], "4");
+    QCOMPARE(banc.proprietaire.champs.code, QString());
+    autre.hide();
+
+    banc.banc.hote.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&banc.banc.hote));
+    banc.ailleurs->setFocus(Qt::OtherFocusReason);
+    banc.banc.pave->hide();
+    taper(Qt::Key_4, {}, codeRangee[4], "4");
+    QCOMPARE(banc.proprietaire.champs.code, QString());
+
+    banc.banc.pave->show();
+    banc.proprietaire.champs.actif = false;
+    banc.banc.pave->definir(banc.proprietaire.champs);
+    taper(Qt::Key_4, {}, codeRangee[4], "4");
+    QCOMPARE(banc.proprietaire.champs.code, QString());
+    banc.proprietaire.champs.actif = true;
+    banc.banc.pave->definir(banc.proprietaire.champs);
+    taper(Qt::Key_4, {}, codeRangee[4], "4");
+    QCOMPARE(banc.proprietaire.champs.code, QString("4"));
+}
+
+// The key typed on the keyboard ripples as if it had been pressed on screen; the others do not.
+void TestPave::ondeDuClavier()
+{
+    BancClavier banc("");
+    QWidget *huit = banc.banc.touche("touche8");
+    QWidget *cinq = banc.banc.touche("touche5");
+    const QColor fond = QColor::fromRgb(Palette::marineClair);
+    QVERIFY(proche(banc.banc.pixel(huit, pointLoinDuCoin), fond, 2));
+    taper(Qt::Key_8, {}, codeRangee[8], "8");
+    QCOMPARE(banc.proprietaire.champs.code, QString("8"));
+    QTRY_VERIFY(!proche(banc.banc.pixel(huit, pointLoinDuCoin), fond, 6));
+    QVERIFY(proche(banc.banc.pixel(cinq, pointLoinDuCoin), fond, 2));
+    // And it fades by itself.
+    QTRY_VERIFY(proche(banc.banc.pixel(huit, pointLoinDuCoin), fond, 2));
+}
+
+void TestPave::flechesSurLaGrille_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("depart");
+    QTest::addColumn<int>("fleche");
+    QTest::addColumn<QString>("arrivee");
+
+    QTest::newRow("3 vers le bas: 6") << "" << "touche3" << int(Qt::Key_Down) << "touche6";
+    QTest::newRow("5 vers le haut: 2") << "" << "touche5" << int(Qt::Key_Up) << "touche2";
+    QTest::newRow("4 vers la droite: 5") << "" << "touche4" << int(Qt::Key_Right) << "touche5";
+    QTest::newRow("6 vers la gauche: 5") << "" << "touche6" << int(Qt::Key_Left) << "touche5";
+    QTest::newRow("8 vers le bas: 0") << "" << "touche8" << int(Qt::Key_Down) << "touche0";
+    QTest::newRow("bord droit: reste") << "" << "touche3" << int(Qt::Key_Right) << "touche3";
+    QTest::newRow("bord haut: reste") << "" << "touche2" << int(Qt::Key_Up) << "touche2";
+    QTest::newRow("bord bas: reste") << "" << "touche0" << int(Qt::Key_Down) << "touche0";
+    // Erase and validation take the focus only when enabled.
+    QTest::newRow("7 vers le bas, rien tapé: reste") << "" << "touche7" << int(Qt::Key_Down) << "touche7";
+    QTest::newRow("7 vers le bas, un chiffre: effacer") << "1" << "touche7" << int(Qt::Key_Down) << "toucheEffacer";
+    QTest::newRow("0 vers la droite, code court: reste") << "12" << "touche0" << int(Qt::Key_Right) << "touche0";
+    QTest::newRow("0 vers la droite, code complet: OK") << "1234" << "touche0" << int(Qt::Key_Right)
+                                                        << "toucheValider";
+    QTest::newRow("OK vers le haut: 9") << "1234" << "toucheValider" << int(Qt::Key_Up) << "touche9";
+    QTest::newRow("effacer vers la droite: 0") << "1" << "toucheEffacer" << int(Qt::Key_Right) << "touche0";
+}
+
+void TestPave::flechesSurLaGrille()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, depart);
+    QFETCH(int, fleche);
+    QFETCH(QString, arrivee);
+    BancClavier banc(code);
+    banc.banc.touche(depart)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(banc.banc.touche(depart), Qt::Key(fleche));
+    QCOMPARE(QApplication::focusWidget()->objectName(), arrivee);
+    // Moving types nothing.
+    QCOMPARE(banc.proprietaire.champs.code, code);
 }
 
 void TestPave::annoncesDesTouches()

@@ -4,6 +4,7 @@
 #include "client_de_test.h"
 #include "ecoute_anneau.h"
 #include "ecran_de_test.h"
+#include "touches_physiques.h"
 #include "commun/cadre_ouverture.h"
 #include "ecrans_ouverture/ecrans_ouverture.h"
 #include "commun/pave.h"
@@ -290,6 +291,7 @@ private slots:
     void codePersonnel_chargementDitSeulementSIlDure_data();
     void codePersonnel_chargementDitSeulementSIlDure();
     void codePersonnel_succes();
+    void codePersonnel_auClavier();
     void codePersonnel_retourEtNouveauCode();
 
     // Forced update
@@ -1000,6 +1002,36 @@ void TestEcransOuverture::codePersonnel_succes()
     banc.cliquer(QStringLiteral("toucheValider"));
     QVERIFY(banc.attendreEtape(EtapeOuverture::ouvert));
     QTRY_VERIFY(!banc.racine.ecranDe<EcranCodePersonnel>());
+}
+
+// The code typed on the keyboard's main row (AZERTY, no Shift) with the focus anywhere on the
+// screen, erased with Backspace and sent with Enter once complete.
+void TestEcransOuverture::codePersonnel_auClavier()
+{
+    Banc banc;
+    QVERIFY(banc.montrer());
+    QVERIFY(banc.versCodePersonnel());
+    QTRY_VERIFY(banc.racine.ecranDe<EcranCodePersonnel>());
+    banc.enfant(QStringLiteral("boutonRetour"))->setFocus(Qt::TabFocusReason);
+    clavier::taperSurAzerty(QStringLiteral("259"));
+    clavier::retourArriere();
+    QCOMPARE(pointsDe(banc)->saisis(), 2);
+    QVERIFY(banc.enfant(QStringLiteral("boutonRetour"))->hasFocus());
+
+    banc.racine.ecranDe<EcranCodePersonnel>()->focusInitial()->setFocus(Qt::OtherFocusReason);
+    clavier::entree();
+    // A short code is not sent (sending would start loading at once), nor a full one by itself.
+    QVERIFY(!banc.ouverture.etat().chargement);
+    QCOMPARE(pointsDe(banc)->saisis(), 2);
+    clavier::taperSurAzerty(QStringLiteral("80"));
+    QVERIFY(!banc.ouverture.etat().chargement);
+    clavier::entree();
+    QVERIFY(banc.ouverture.etat().chargement);
+    QCOMPARE(pointsDe(banc)->saisis(), 0);
+    QTRY_COMPARE(banc.site.requetes("/api/acces/connexion-membre").size(), 1);
+    QCOMPARE(banc.derniereRequete("/api/acces/connexion-membre").value("code_personnel").toString(),
+             QStringLiteral("2580"));
+    QVERIFY(banc.attendreEtape(EtapeOuverture::ouvert));
 }
 
 void TestEcransOuverture::codePersonnel_retourEtNouveauCode()

@@ -159,12 +159,13 @@ void allerALOnglet(const QString &nom)
     QCOMPARE(nomDuFocus(), nom);
 }
 
-// Digits on the on-screen keypad, each reached with Tab and pressed with Enter.
+// Digits on the on-screen keypad, each reached with Tab and pressed with Space (Enter is the
+// validation key's wherever the focus is on the keypad).
 void taperAuClavier(const QString &code)
 {
     for (const QChar chiffre : code) {
         tabulerJusqua(QString(chiffre), QAccessible::Button);
-        presser(Qt::Key_Return);
+        presser(Qt::Key_Space);
     }
 }
 
@@ -354,7 +355,7 @@ void TestParcoursClavier::parcoursAuClavier()
          QAccessible::Button, QStringLiteral("1"), {}},
         {"each digit typed is said as the dots' count",
          [](Banc &) {
-             presser(Qt::Key_Return);
+             presser(Qt::Key_Space);
              taperAuClavier(QStringLiteral("9"));
          },
          QAccessible::Button, QStringLiteral("9"),
