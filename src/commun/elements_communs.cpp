@@ -1,6 +1,5 @@
 #include "commun/elements_communs.h"
 
-#include <QDialog>
 
 #include <QEvent>
 #include <QPainter>
@@ -246,12 +245,4 @@ bool focusDedansOuNullePart(const QWidget *zone)
 {
     const QWidget *focus = zone->window()->focusWidget();
     return !focus || zone->isAncestorOf(focus);
-}
-
-void rendreLeClavierALaFenetre(QDialog *dialogue)
-{
-    QObject::connect(dialogue, &QDialog::finished, dialogue, [dialogue] {
-        if (QWidget *dessous = dialogue->parentWidget())
-            dessous->window()->activateWindow();
-    });
 }

@@ -148,12 +148,7 @@ template <typename T, QAccessible::Role role> void donnerRoleAccessible()
     installerAccessibilite<T, AccessibiliteDeRole<role>>();
 }
 
-class QDialog;
-
 // Whether the window's focus lies inside zone, or nowhere: a part about to replace what it shows
 // may then place the focus itself without taking it from another part of the window.
 bool focusDedansOuNullePart(const QWidget *zone);
 
-// When the dialog closes, the window under it takes the keyboard back. Window systems usually
-// do this themselves; some leave no window active, and the focus the screen sets would go nowhere.
-void rendreLeClavierALaFenetre(QDialog *dialogue);

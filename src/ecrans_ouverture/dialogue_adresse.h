@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QDialog>
+#include "commun/dialogue_integre.h"
+
 #include <QString>
 
 // "Adresse à ouvrir": the address as selectable text, "Copier" (puts it on the clipboard as
-// plain text, then closes) and "Fermer". Escape closes too. Nothing is ever opened.
+// plain text, then closes) and "Fermer". Escape closes too. Nothing is ever opened. Drawn
+// inside the window over a dimmed backdrop; it goes away by itself once closed.
 // Children: "adresseDialogue", "boutonCopier", "boutonFermer".
-class DialogueAdresse : public QDialog
+class DialogueAdresse : public DialogueIntegre
 {
     Q_OBJECT
 public:
-    DialogueAdresse(const QString &adresse, QWidget *parent = nullptr);
+    DialogueAdresse(const QString &adresse, QWidget *proprietaire);
 
     QString adresse() const { return m_adresse; }
 

@@ -288,6 +288,5 @@ void EcranMiseAJourImposee::ouvrir(const QString &adresse)
 {
     // Shown without blocking: the screen below stays as it is, and tests can drive the dialog.
     auto *dialogue = new DialogueAdresse(adresse, this);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->open();
+    dialogue->ouvrir();
 }

@@ -2,21 +2,21 @@
 
 // The question asked before a logout.
 
-#include <QDialog>
+#include "commun/dialogue_integre.h"
 
 #include <QCoro/QCoroTask>
 
 // "Se déconnecter ?" with "Annuler" (no) and "Se déconnecter" (yes); closing it any other way
-// counts as no. This dialog is "dialogueDeconnexion"; children "boutonAnnuler",
-// "boutonSeDeconnecter".
-class DialogueDeconnexion : public QDialog
+// (Escape, close()) counts as no. Drawn inside the window over a dimmed backdrop. This dialog
+// is "dialogueDeconnexion"; children "texteDialogue", "boutonAnnuler", "boutonSeDeconnecter".
+class DialogueDeconnexion : public DialogueIntegre
 {
     Q_OBJECT
 public:
-    explicit DialogueDeconnexion(QWidget *parent);
+    explicit DialogueDeconnexion(QWidget *proprietaire);
 };
 
-// Opens the dialog over `parent` (window-modal, without a nested event loop) and completes
+// Opens the dialog over the window of `proprietaire` (without a nested event loop) and completes
 // with the answer. Completes with no as well when the dialog goes away unanswered, with its
-// parent for instance, so an awaiting coroutine is never left suspended.
-QCoro::Task<bool> confirmerDeconnexion(QWidget *parent);
+// owner for instance, so an awaiting coroutine is never left suspended.
+QCoro::Task<bool> confirmerDeconnexion(QWidget *proprietaire);

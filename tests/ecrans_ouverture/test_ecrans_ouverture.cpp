@@ -6,6 +6,7 @@
 #include "ecran_de_test.h"
 #include "touches_physiques.h"
 #include "commun/cadre_ouverture.h"
+#include "commun/dialogue_integre.h"
 #include "ecrans_ouverture/ecrans_ouverture.h"
 #include "commun/pave.h"
 #include "ecrans_ouverture/pieces_ecrans.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -1078,12 +1078,10 @@ bool versBloque(Banc &banc, const QJsonObject &reponse)
         && QTest::qWaitFor([&] { return banc.racine.ecranDe<EcranMiseAJourImposee>() != nullptr; });
 }
 
-QDialog *dialogueOuvert(QWidget *ecran)
+DialogueIntegre *dialogueOuvert(QWidget *ecran)
 {
-    for (QDialog *dialogue : ecran->findChildren<QDialog *>(QStringLiteral("dialogueAdresse")))
-        if (dialogue->isVisible())
-            return dialogue;
-    return nullptr;
+    DialogueIntegre *dialogue = DialogueIntegre::ouvertSur(ecran);
+    return dialogue && dialogue->objectName() == u"dialogueAdresse" ? dialogue : nullptr;
 }
 
 } // namespace
@@ -1129,9 +1127,9 @@ void TestEcransOuverture::miseAJour_telechargement()
     if (telecharger) {
         QCOMPARE(telecharger->text(), QStringLiteral("Télécharger la nouvelle version"));
         QTest::mouseClick(telecharger, Qt::LeftButton);
-        QDialog *dialogue = dialogueOuvert(ecran);
+        DialogueIntegre *dialogue = dialogueOuvert(ecran);
         QVERIFY(dialogue);
-        QCOMPARE(dialogue->windowTitle(), QStringLiteral("Adresse à ouvrir"));
+        QCOMPARE(dialogue->titre(), QStringLiteral("Adresse à ouvrir"));
         QCOMPARE(texteDe(dialogue, "adresseDialogue"), attendue);
         QTest::mouseClick(dialogue->findChild<QPushButton *>("boutonFermer"), Qt::LeftButton);
         QTRY_VERIFY(!dialogueOuvert(ecran));
@@ -1145,7 +1143,7 @@ void TestEcransOuverture::miseAJour_telechargement()
     QVERIFY(site);
     QCOMPARE(site->text(), QStringLiteral("Ouvrir 127.0.0.1"));
     QTest::mouseClick(site, Qt::LeftButton);
-    QDialog *dialogue = dialogueOuvert(ecran);
+    DialogueIntegre *dialogue = dialogueOuvert(ecran);
     QVERIFY(dialogue);
     QCOMPARE(texteDe(dialogue, "adresseDialogue"), banc.site.adresse());
     QTest::keyClick(dialogue, Qt::Key_Escape);
@@ -1248,7 +1246,7 @@ void TestEcransOuverture::miseAJour_pressePapiers()
     QGuiApplication::clipboard()->setText(QStringLiteral("déjà là"));
 
     banc.cliquer(QStringLiteral("boutonTelecharger"));
-    QDialog *dialogue = dialogueOuvert(ecran);
+    DialogueIntegre *dialogue = dialogueOuvert(ecran);
     QVERIFY(dialogue);
     if (action.isEmpty())
         QTest::keyClick(dialogue, Qt::Key_Escape);

@@ -2,6 +2,7 @@
 // banner, the tabs, reloads, the logout flow and the transient notice.
 #include "commun/anneau_progression.h"
 #include "commun/avis_passager.h"
+#include "commun/dialogue_integre.h"
 #include "espace_connecte/barre_navigation.h"
 #include "carte/carte_bancaire.h"
 #include "espace_connecte/ecran_espace.h"
@@ -19,7 +20,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -240,14 +240,14 @@ struct Famille
     void actualiser() { QTest::mouseClick(espace()->findChild<QToolButton *>("boutonActualiser"), Qt::LeftButton); }
 
     // Opens the logout dialog as the profile tab asks for it.
-    QPointer<QDialog> demanderDeconnexion()
+    QPointer<DialogueIntegre> demanderDeconnexion()
     {
         choisirOnglet(EspaceConnecte::profil);
         auto *profil = qobject_cast<OngletProfil *>(onglet());
         if (!profil)
             return nullptr;
         emit profil->sortir();
-        return espace()->findChild<QDialog *>("dialogueDeconnexion");
+        return DialogueIntegre::ouvertSur(espace());
     }
 };
 
@@ -690,10 +690,11 @@ void TestEcranEspace::deconnexionAnnulee()
     f.servir();
     f.ouvrirEtCharger();
     QPointer<EspaceConnecte> espace = f.espace();
-    QPointer<QDialog> dialogue = f.demanderDeconnexion();
+    QPointer<DialogueIntegre> dialogue = f.demanderDeconnexion();
     QVERIFY(dialogue);
     QTRY_VERIFY(dialogue->isVisible());
-    QCOMPARE(dialogue->windowTitle(), QStringLiteral("Se déconnecter ?"));
+    QCOMPARE(dialogue->objectName(), QStringLiteral("dialogueDeconnexion"));
+    QCOMPARE(dialogue->titre(), QStringLiteral("Se déconnecter ?"));
     const Libelle *texte = dialogue->findChild<Libelle *>("texteDialogue");
     QCOMPARE(texte->texte(), QStringLiteral("La session sera fermée sur le serveur, et cet appareil oubliera le "
                                             "code de votre espace. Vous devrez le ressaisir."));
@@ -731,7 +732,7 @@ void TestEcranEspace::deconnexion()
     f.ouvrirEtCharger();
     if (!siteJoignable)
         f.site.reset(); // nobody listens on that port any more
-    QPointer<QDialog> dialogue = f.demanderDeconnexion();
+    QPointer<DialogueIntegre> dialogue = f.demanderDeconnexion();
     QVERIFY(dialogue);
     QTest::mouseClick(dialogue->findChild<QPushButton *>("boutonSeDeconnecter"), Qt::LeftButton);
 
@@ -760,7 +761,7 @@ void TestEcranEspace::ecranRetireEnCours()
     f.servir();
     f.site->route("GET", "/api/carte").delai(200ms);
     f.ouvrir();
-    QPointer<QDialog> dialogue = f.demanderDeconnexion();
+    QPointer<DialogueIntegre> dialogue = f.demanderDeconnexion();
     QVERIFY(dialogue);
 
     // The root drops the screen while its load runs and its dialog is open: the dialog goes with
