@@ -9,7 +9,7 @@ paquets=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   qcoro-qt6-dev
   libssl-dev openssl
-  libcpp-httplib-dev
+  libcpp-httplib-dev nlohmann-json3-dev
   libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth

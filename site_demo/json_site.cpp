@@ -2,114 +2,112 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace site {
 
 namespace {
 
-void ecrireTexte(std::string &sortie, const std::string &texte)
-{
-    sortie += '"';
-    for (const char c : texte) {
-        const auto octet = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            sortie += '\\';
-            sortie += c;
-        } else if (c == '\n') {
-            sortie += "\\n";
-        } else if (octet < 0x20) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", octet);
-            sortie += code;
-        } else {
-            sortie += c;
-        }
-    }
-    sortie += '"';
-}
+// Bodies come from anyone who can reach the port: bound the depth.
+constexpr std::size_t profondeurMax = 32;
 
-void ecrireNombre(std::string &sortie, double valeur)
+// Builds the value as the parser reads it. A handler rather than parse()'s callback, because only
+// here does a number arrive with its text: an underflow (1e-400) reaches the callback as a plain 0.
+class Lecteur final : public nlohmann::json_sax<Json>
 {
-    if (!std::isfinite(valeur)) {
-        sortie += "null";
-        return;
+public:
+    std::optional<Json> racine;
+
+    bool null() override { return poser(nullptr); }
+    bool boolean(bool valeur) override { return poser(valeur); }
+    bool number_integer(number_integer_t valeur) override { return poser(valeur); }
+    bool number_unsigned(number_unsigned_t valeur) override { return poser(valeur); }
+    bool number_float(number_float_t valeur, const string_t &texte) override
+    {
+        // The parser refuses an overflow itself; from_chars also reports an underflow.
+        double relu = 0;
+        const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), relu);
+        return erreur == std::errc() && poser(valeur);
     }
-    char tampon[32];
-    // Whole amounts read better as 1000000 than as 1e+06.
-    const bool entier = std::trunc(valeur) == valeur && std::fabs(valeur) < 1e15;
-    const auto [fin, erreur] = entier
-        ? std::to_chars(tampon, tampon + sizeof tampon, static_cast<long long>(valeur))
-        : std::to_chars(tampon, tampon + sizeof tampon, valeur);
-    sortie.append(tampon, erreur == std::errc() ? fin : tampon);
+    bool string(string_t &valeur) override { return poser(std::move(valeur)); }
+    bool binary(binary_t &) override { return false; }
+    bool start_object(std::size_t) override { return ouvrir(Json::object()); }
+    bool key(string_t &nom) override
+    {
+        m_cle = std::move(nom);
+        return true;
+    }
+    bool end_object() override { return fermer(); }
+    bool start_array(std::size_t) override { return ouvrir(Json::array()); }
+    bool end_array() override { return fermer(); }
+    bool parse_error(std::size_t, const std::string &, const Json::exception &) override
+    {
+        return false;
+    }
+
+private:
+    // Places a value in the open container (a repeated member replaces the earlier one in its place).
+    Json *placer(Json valeur)
+    {
+        if (m_ouverts.size() > profondeurMax)
+            return nullptr;
+        if (m_ouverts.empty())
+            return &racine.emplace(std::move(valeur));
+        Json &parent = *m_ouverts.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(valeur));
+            return &parent.back();
+        }
+        return &(parent[m_cle] = std::move(valeur));
+    }
+    bool poser(Json valeur) { return placer(std::move(valeur)) != nullptr; }
+    bool ouvrir(Json conteneur)
+    {
+        Json *place = placer(std::move(conteneur));
+        if (place)
+            m_ouverts.push_back(place);
+        return place != nullptr;
+    }
+    bool fermer()
+    {
+        m_ouverts.pop_back();
+        return true;
+    }
+
+    // Parents never grow while a child is open, so these stay valid.
+    std::vector<Json *> m_ouverts;
+    std::string m_cle;
+};
+
+void entiersSansDecimale(Json &valeur)
+{
+    if (valeur.is_number_float()) {
+        const double nombre = valeur.get<double>();
+        if (std::trunc(nombre) == nombre && std::fabs(nombre) < 1e15)
+            valeur = static_cast<std::int64_t>(nombre);
+    } else if (valeur.is_structured()) {
+        for (Json &element : valeur)
+            entiersSansDecimale(element);
+    }
 }
 
 } // namespace
 
-const Json *Json::membre(std::string_view nom) const
+std::optional<Json> lireJson(std::string_view texte)
 {
-    if (const Objet *membres = objet()) {
-        for (const auto &[cle, valeur] : *membres) {
-            if (cle == nom)
-                return &valeur;
-        }
-    }
-    return nullptr;
+    Lecteur lecteur;
+    if (!Json::sax_parse(texte, &lecteur, Json::input_format_t::json, true) || !lecteur.racine)
+        return std::nullopt;
+    return std::move(lecteur.racine);
 }
 
-Json &Json::poser(std::string nom, Json valeur)
+std::string ecrireJson(const Json &valeur)
 {
-    if (estNul())
-        m_valeur = Objet{};
-    Objet &membres = std::get<Objet>(m_valeur);
-    for (auto &[cle, existant] : membres) {
-        if (cle == nom) {
-            existant = std::move(valeur);
-            return *this;
-        }
-    }
-    membres.emplace_back(std::move(nom), std::move(valeur));
-    return *this;
-}
-
-std::string Json::ecrire() const
-{
-    std::string sortie;
-    ecrireDans(sortie);
-    return sortie;
-}
-
-void Json::ecrireDans(std::string &sortie) const
-{
-    if (estNul()) {
-        sortie += "null";
-    } else if (const bool *b = booleen()) {
-        sortie += *b ? "true" : "false";
-    } else if (const double *n = nombre()) {
-        ecrireNombre(sortie, *n);
-    } else if (const std::string *t = texte()) {
-        ecrireTexte(sortie, *t);
-    } else if (const Tableau *elements = tableau()) {
-        sortie += '[';
-        for (std::size_t i = 0; i < elements->size(); ++i) {
-            if (i > 0)
-                sortie += ',';
-            (*elements)[i].ecrireDans(sortie);
-        }
-        sortie += ']';
-    } else {
-        sortie += '{';
-        bool premier = true;
-        for (const auto &[cle, valeur] : *objet()) {
-            if (!premier)
-                sortie += ',';
-            premier = false;
-            ecrireTexte(sortie, cle);
-            sortie += ':';
-            valeur.ecrireDans(sortie);
-        }
-        sortie += '}';
-    }
+    Json copie = valeur;
+    entiersSansDecimale(copie);
+    return copie.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace site

@@ -58,20 +58,20 @@ ReponseSite OperationsSite::revelerCarte(const RequeteSite &requete)
     if (const auto reste = m_verrousCartes.resteVerrouille(carte.id, t))
         throw Refus{429, "L’affichage du numéro est bloqué après " + std::to_string(essaisCodeCarte)
                              + " codes de carte erronés. Réessayez dans " + enMinutes(*reste) + ".",
-                    Json::Objet{{"reessayer_dans", static_cast<std::int64_t>(reste->count())}}};
+                    Json::object({{"reessayer_dans", static_cast<std::int64_t>(reste->count())}})};
     if (memeCode(pin, carte.code)) {
         m_verrousCartes.reussite(carte.id);
-        return pourConnecte(c, Json::Objet{{"carte", Json::Objet{{"id", carte.id}, {"numero", carte.numero}}}});
+        return pourConnecte(c, Json::object({{"carte", Json::object({{"id", carte.id}, {"numero", carte.numero}})}}));
     }
     const int restants = m_verrousCartes.echec(carte.id, t);
     if (restants == 0)
         throw Refus{429, "Code de carte incorrect. Après " + std::to_string(essaisCodeCarte)
                              + " codes erronés, l’affichage du numéro est bloqué pendant "
                              + enMinutes(dureeVerrou) + ".",
-                    Json::Objet{{"reessayer_dans", static_cast<std::int64_t>(dureeVerrou.count())}}};
+                    Json::object({{"reessayer_dans", static_cast<std::int64_t>(dureeVerrou.count())}})};
     throw Refus{403, "Code de carte incorrect. Il reste " + std::to_string(restants)
                          + (restants == 1 ? " essai." : " essais."),
-                Json::Objet{{"essais_restants", restants}}};
+                Json::object({{"essais_restants", restants}})};
 }
 
 } // namespace site

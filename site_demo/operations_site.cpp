@@ -147,7 +147,7 @@ void OperationsSite::verifierCodePersonnel(const MembreDemo &membre, const std::
     if (const auto reste = m_verrousMembres.resteVerrouille(membre.id, t))
         throw Refus{429, "Ce profil est verrouillé après " + std::to_string(essaisCodePersonnel)
                              + " codes erronés de suite. Réessayez dans " + enMinutes(*reste) + ".",
-                    Json::Objet{{"reessayer_dans", static_cast<std::int64_t>(reste->count())}}};
+                    Json::object({{"reessayer_dans", static_cast<std::int64_t>(reste->count())}})};
     if (memeCode(code, *membre.codePersonnel)) {
         m_verrousMembres.reussite(membre.id);
         return;
@@ -157,9 +157,9 @@ void OperationsSite::verifierCodePersonnel(const MembreDemo &membre, const std::
         throw Refus{429, "Code personnel incorrect. Après " + std::to_string(essaisCodePersonnel)
                              + " codes erronés de suite, ce profil est verrouillé pendant "
                              + enMinutes(dureeVerrou) + ".",
-                    Json::Objet{{"reessayer_dans", static_cast<std::int64_t>(dureeVerrou.count())}}};
+                    Json::object({{"reessayer_dans", static_cast<std::int64_t>(dureeVerrou.count())}})};
     throw Refus{401, "Code personnel incorrect. Il reste " + essais(restants) + " avant le verrouillage du profil.",
-                Json::Objet{{"essais_restants", restants}}};
+                Json::object({{"essais_restants", restants}})};
 }
 
 ReponseSite OperationsSite::connexionMembre(const RequeteSite &requete)
@@ -177,8 +177,8 @@ ReponseSite OperationsSite::connexionMembre(const RequeteSite &requete)
     if (!session)
         throw Refus{401, "L’espace n’est plus ouvert sur cet appareil : saisissez de nouveau le code de l’espace."};
     const auto duree = std::chrono::ceil<std::chrono::seconds>(session->expire - t);
-    Json corpsReponse = Json::Objet{{"ok", true},
-                                    {"membre", Json::Objet{{"id", membre.id}, {"prenom", membre.prenom}}}};
+    Json corpsReponse = Json::object({{"ok", true},
+                                      {"membre", Json::object({{"id", membre.id}, {"prenom", membre.prenom}})}});
     return {200, std::move(corpsReponse), {temoin(temoinMembre, session->jeton, duree)}};
 }
 
@@ -195,7 +195,7 @@ ReponseSite OperationsSite::deconnexion(const RequeteSite &requete)
         m_sessions.fermerMembre(*membre);
     if (espace)
         m_sessions.fermerEspace(*espace);
-    return {200, Json::Objet{{"ok", true}}, {temoinEfface(temoinMembre), temoinEfface(temoinEspace)}};
+    return {200, Json::object({{"ok", true}}), {temoinEfface(temoinMembre), temoinEfface(temoinEspace)}};
 }
 
 } // namespace site

@@ -26,8 +26,8 @@ bool estJson(std::string_view typeContenu)
 
 const Json &membreExige(const Json &corps, std::string_view nom)
 {
-    const Json *valeur = corps.membre(nom);
-    if (!valeur || valeur->estNul())
+    const auto valeur = corps.find(nom);
+    if (valeur == corps.end() || valeur->is_null())
         throw Refus{400, "La demande est incomplète : il manque « " + std::string(nom) + " »."};
     return *valeur;
 }
@@ -50,10 +50,10 @@ std::string motifPourStatut(int statut)
 
 ReponseSite reponseDeRefus(const Refus &refus)
 {
-    Json corps = Json::Objet{{"motif", refus.motif}};
-    if (const Json::Objet *details = refus.details.objet()) {
-        for (const auto &[nom, valeur] : *details)
-            corps.poser(nom, valeur);
+    Json corps = Json::object({{"motif", refus.motif}});
+    if (refus.details.is_object()) {
+        for (const auto &[nom, valeur] : refus.details.items())
+            corps[nom] = valeur;
     }
     return ReponseSite{refus.statut, std::move(corps), {}};
 }
@@ -65,11 +65,11 @@ Json corpsObjet(const RequeteSite &requete)
     if (requete.corps.size() > tailleMaxCorps)
         throw Refus{413, motifPourStatut(413)};
     if (sansBlancs(requete.corps).empty())
-        return Json::Objet{};
-    std::optional<Json> corps = Json::lire(requete.corps);
+        return Json::object();
+    std::optional<Json> corps = lireJson(requete.corps);
     if (!corps)
         throw Refus{400, "Le corps de la demande n’est pas du JSON valide."};
-    if (!corps->estObjet())
+    if (!corps->is_object())
         throw Refus{400, "Le corps de la demande doit être un objet JSON."};
     return std::move(*corps);
 }
@@ -77,23 +77,23 @@ Json corpsObjet(const RequeteSite &requete)
 std::string texteExige(const Json &corps, std::string_view nom)
 {
     const Json &valeur = membreExige(corps, nom);
-    if (!valeur.texte())
+    if (!valeur.is_string())
         throw Refus{400, "La demande est mal formée : « " + std::string(nom) + " » doit être un texte."};
-    return *valeur.texte();
+    return valeur.get<std::string>();
 }
 
 bool booleenExige(const Json &corps, std::string_view nom)
 {
     const Json &valeur = membreExige(corps, nom);
-    if (!valeur.booleen())
+    if (!valeur.is_boolean())
         throw Refus{400, "La demande est mal formée : « " + std::string(nom) + " » doit valoir true ou false."};
-    return *valeur.booleen();
+    return valeur.get<bool>();
 }
 
 std::optional<std::string> texteFacultatif(const Json &corps, std::string_view nom)
 {
-    const Json *valeur = corps.membre(nom);
-    if (!valeur || valeur->estNul())
+    const auto valeur = corps.find(nom);
+    if (valeur == corps.end() || valeur->is_null())
         return std::nullopt;
     return texteExige(corps, nom);
 }

@@ -45,7 +45,7 @@ RequeteSite requeteDe(const httplib::Request &requete)
 void ecrire(httplib::Response &reponse, const ReponseSite &site)
 {
     reponse.status = site.statut;
-    reponse.set_content(site.corps.ecrire(), "application/json; charset=utf-8");
+    reponse.set_content(ecrireJson(site.corps), "application/json; charset=utf-8");
     for (const std::string &temoin : site.temoins)
         reponse.set_header("Set-Cookie", temoin);
     reponse.set_header("Cache-Control", "no-store");

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cmath>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -42,6 +43,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void ouvertureComplete();
+    void nombresEntiersSansDecimale();
     void membres_data();
     void membres();
     void dureeDeSession_data();
@@ -149,6 +151,35 @@ void TestSiteDemo::ouvertureComplete()
     const ReponseDemo apresSortie = nav.get("/api/etat");
     QCOMPARE(apresSortie.statut, 401);
     QVERIFY(apresSortie.motif().contains("reconnectez-vous"));
+}
+
+// Whole amounts are written as integers (1000000, never 1000000.0 or 1e+06), the others as they are.
+void TestSiteDemo::nombresEntiersSansDecimale()
+{
+    SiteDemoEnCours site;
+    NavigateurDemo nav(site);
+    QCOMPARE(nav.post("/api/acces/espace", ouvertureEspace(codeMartin)).statut, 200);
+    QCOMPARE(nav.post("/api/acces/connexion-membre", connexion("m-claire", "2580")).statut, 200);
+
+    const QByteArray etat = nav.get("/api/etat").brut;
+    QVERIFY2(etat.contains(R"("capital_max":1000000,)"), etat.constData());
+    const QRegularExpression nombre(QStringLiteral(R"([:\[,](-?[0-9][0-9.eE+-]*)(?=[,\]}]))"));
+    int entiers = 0, decimaux = 0;
+    for (const QByteArray &brut : {etat, nav.get("/api/marche").brut}) {
+        for (const QRegularExpressionMatch &m : nombre.globalMatch(QString::fromUtf8(brut))) {
+            const QString texte = m.captured(1);
+            bool lu = false;
+            const double valeur = texte.toDouble(&lu);
+            QVERIFY2(lu, qPrintable(texte));
+            if (std::trunc(valeur) == valeur) {
+                QVERIFY2(QRegularExpression(QStringLiteral("^-?[0-9]+$")).match(texte).hasMatch(), qPrintable(texte));
+                ++entiers;
+            } else {
+                ++decimaux;
+            }
+        }
+    }
+    QVERIFY(entiers > 0 && decimaux > 0);
 }
 
 void TestSiteDemo::membres_data()
@@ -409,6 +440,25 @@ void TestSiteDemo::demandesMalFormees_data()
                                     << QByteArray(R"({"code_espace":"\ud800"})") << 400;
     QTest::newRow("imbrication profonde") << QByteArray("POST") << espace << json
                                           << "{\"a\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}" << 400;
+    // Up to 32 levels, counting the body's own object, and no deeper.
+    const QByteArray debut = R"({"type_compte":"familial","code_espace":"48151623","se_souvenir":false,"x":)";
+    QTest::newRow("imbrication de 32 niveaux") << QByteArray("POST") << espace << json
+                                               << debut + QByteArray(31, '[') + "1" + QByteArray(31, ']') + "}" << 200;
+    QTest::newRow("imbrication de 33 niveaux") << QByteArray("POST") << espace << json
+                                               << debut + QByteArray(32, '[') + "1" + QByteArray(32, ']') + "}" << 400;
+    QTest::newRow("nombre trop grand") << QByteArray("POST") << espace << json << debut + "1e400}" << 400;
+    QTest::newRow("nombre trop petit") << QByteArray("POST") << espace << json << debut + "-1e-400}" << 400;
+    QTest::newRow("entier au-delà de 64 bits") << QByteArray("POST") << espace << json
+                                               << debut + "123456789012345678901234567890}" << 200;
+    // A repeated member: the last one counts.
+    QTest::newRow("membre répété, le dernier valide")
+        << QByteArray("POST") << espace << json
+        << QByteArray(R"({"se_souvenir":"oui","type_compte":"familial","code_espace":"48151623","se_souvenir":true})")
+        << 200;
+    QTest::newRow("membre répété, le dernier invalide")
+        << QByteArray("POST") << espace << json
+        << QByteArray(R"({"se_souvenir":true,"type_compte":"familial","code_espace":"48151623","se_souvenir":"oui"})")
+        << 400;
     QTest::newRow("membre manquant") << QByteArray("POST") << espace << json
                                      << QByteArray(R"({"type_compte":"familial","se_souvenir":true})") << 400;
     QTest::newRow("membre mal typé")
