@@ -19,7 +19,8 @@ namespace site {
 namespace {
 
 constexpr const char *hote = "127.0.0.1";
-constexpr std::size_t filsServeur = 8;
+// Up to this many connections at once, each on its own thread, whether it speaks or stays silent.
+constexpr std::size_t filsServeur = 128;
 constexpr std::size_t connexionsEnAttente = 64;
 
 // A client that closes its socket mid-answer must not end the process.

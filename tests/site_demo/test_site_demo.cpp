@@ -2,17 +2,22 @@
 #include "navigateur_demo.h"
 #include "site_demo_en_cours.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -62,6 +67,8 @@ private slots:
     void politiqueDeVersion();
     void sessionsBornees();
     void requetesSimultanees();
+    void connexionsMuettes_data();
+    void connexionsMuettes();
     void certificatsGardesEtRefaits();
     void certificatInconnuRefuse();
     void portDejaPris();
@@ -583,6 +590,41 @@ void TestSiteDemo::requetesSimultanees()
         QCOMPARE(reponse.statut, 200);
         QVERIFY(reponse.estObjet);
     }
+}
+
+void TestSiteDemo::connexionsMuettes_data()
+{
+    QTest::addColumn<int>("muettes");
+    QTest::newRow("16") << 16;
+    QTest::newRow("40") << 40;
+}
+
+// Connections that never send a byte (not even a TLS hello) must not make a real client wait:
+// each one holds a thread for the whole read timeout (5 s).
+void TestSiteDemo::connexionsMuettes()
+{
+    QFETCH(int, muettes);
+    SiteDemoEnCours site;
+    NavigateurDemo nav(site);
+    std::vector<std::unique_ptr<QTcpSocket>> silencieuses;
+    for (int i = 0; i < muettes; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(site.site().port()));
+        QVERIFY2(socket->waitForConnected(5000), qPrintable(socket->errorString()));
+        silencieuses.push_back(std::move(socket));
+    }
+
+    QElapsedTimer chrono;
+    chrono.start();
+    const ReponseDemo version = nav.get("/api/version");
+    const qint64 ms = chrono.elapsed();
+    QCOMPARE(version.statut, 200);
+    qInfo("Réponse en %lld ms à côté de %d connexions muettes", static_cast<long long>(ms), muettes);
+    // A starved site answers only after a read timeout (5 s or more); the bound leaves a loaded machine room.
+    QVERIFY2(ms < 4500, qPrintable(QString::number(ms)));
+    // Once the silent ones give up, the site still serves.
+    silencieuses.clear();
+    QCOMPARE(nav.get("/api/version").statut, 200);
 }
 
 void TestSiteDemo::certificatsGardesEtRefaits()
