@@ -24,6 +24,7 @@ namespace {
 const QByteArray agentUtilisateur = QByteArrayLiteral("VELMARIN-Natif/4.0.1 (Android, Windows)");
 const QString libelleAppareil = QStringLiteral("PC VELMARIN");
 constexpr int redirectionsMax = 5;
+constexpr int portHttps = 443;
 
 QString sansBarresFinales(QString base)
 {
@@ -124,8 +125,9 @@ ClientVelmarin::ClientVelmarin()
 ClientVelmarin::ClientVelmarin(ReglagesClient reglages)
     : m_base(sansBarresFinales(reglages.base)),
       m_hoteAttendu(QUrl(m_base).host()),
+      m_portAttendu(QUrl(m_base).port(portHttps)),
+      m_baseSecurisee(QUrl(m_base).scheme() == u"https"),
       m_delais(reglages.delais),
-      m_tls(configurationTls(reglages.autorites)),
       m_autorites(reglages.autorites),
       m_entrepot(reglages.repertoire ? std::make_unique<Entrepot>(*reglages.repertoire) : std::make_unique<Entrepot>()),
       m_http(std::make_unique<QNetworkAccessManager>())
@@ -150,9 +152,18 @@ void ClientVelmarin::fermer()
     m_http->clearConnectionCache();
 }
 
+// The same origin as the base: scheme, host and port, a port left out being https's own.
 bool ClientVelmarin::memeHote(const QUrl &adresse) const
 {
-    return adresse.isValid() && !hoteAttendu().isEmpty() && adresse.host() == hoteAttendu();
+    return adresse.isValid() && !hoteAttendu().isEmpty() && adresse.scheme() == u"https"
+        && adresse.host() == hoteAttendu() && adresse.port(portHttps) == m_portAttendu;
+}
+
+const QSslConfiguration &ClientVelmarin::tls()
+{
+    if (!m_tls)
+        m_tls = configurationTls(m_autorites);
+    return *m_tls;
 }
 
 std::chrono::milliseconds ClientVelmarin::limite(std::chrono::milliseconds nominale) const
@@ -234,6 +245,8 @@ QCoro::Task<QJsonObject> ClientVelmarin::deconnecter()
 QCoro::Task<QJsonObject> ClientVelmarin::envoyer(QByteArray methode, QString chemin, std::chrono::milliseconds delai,
                                                  std::optional<QByteArray> corps, int essais)
 {
+    if (!m_baseSecurisee)
+        throw ErreurApi(messages::baseNonSecurisee(m_base), false);
     const QString texte = m_base + chemin;
     const QUrl adresse(texte);
     if (!memeHote(adresse))
@@ -265,11 +278,12 @@ QCoro::Task<QJsonObject> ClientVelmarin::tenter(QByteArray methode, QUrl adresse
         const QUrl cible = adresse.resolved(QUrl(QString::fromUtf8(reponse.location)));
         if (reponse.location.isEmpty() || !cible.isValid())
             throw ErreurApi(messages::redirectionIllisible(), false);
-        // Refused before anything is sent there, and that answer's cookies are not kept.
+        // Refused before anything is sent there, and that answer's cookies are not kept. Another
+        // port of the same host is another server as far as trust goes.
+        if (cible.scheme() != u"https")
+            throw ErreurApi(messages::nonSecurise(), false);
         if (!memeHote(cible))
             throw ErreurApi(messages::autreDomaine(), false);
-        if (adresse.scheme() == u"https" && cible.scheme() != u"https")
-            throw ErreurApi(messages::nonSecurise(), false);
         m_entrepot->ranger(adresse, reponse.temoins, hoteAttendu());
         if (saut >= redirectionsMax)
             throw ErreurApi(messages::tropDeRedirections(), false);
@@ -289,7 +303,13 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
         throw ErreurApi(messages::ferme(), false);
 
     QNetworkRequest requete(adresse);
-    requete.setSslConfiguration(m_tls);
+    requete.setSslConfiguration(tls());
+    // Over HTTP/2 Qt writes a request on a connection whose chain no one was told of, so the
+    // floor could not stop it; the site needs nothing of HTTP/2.
+    requete.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A compressed answer is judged by its decoded size against the client's own limit (Surveillance),
+    // like any other: Qt's ratio check would cut a bomb short and hand over what it had decoded.
+    requete.setDecompressedSafetyCheckThreshold(-1);
     requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     requete.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     requete.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

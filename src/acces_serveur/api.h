@@ -89,10 +89,17 @@ private:
     QCoro::Task<ReponseBrute> echanger(QByteArray methode, QUrl adresse, std::optional<QByteArray> corps,
                                        std::chrono::milliseconds delai);
 
+    // Built at the first request: it costs some milliseconds and megabytes that the start, before
+    // the first frame, does not need.
+    const QSslConfiguration &tls();
+
     QString m_base;
     QString m_hoteAttendu;
+    int m_portAttendu = -1;
+    // Only an https site is ever talked to; any other base refuses every call before it is sent.
+    bool m_baseSecurisee = false;
     DelaisClient m_delais;
-    QSslConfiguration m_tls;
+    std::optional<QSslConfiguration> m_tls;
     QList<QSslCertificate> m_autorites;
     std::unique_ptr<Entrepot> m_entrepot;
     std::unique_ptr<QNetworkAccessManager> m_http;

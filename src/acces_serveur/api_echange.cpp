@@ -83,6 +83,13 @@ QString ferme()
     return QStringLiteral("La connexion au serveur a été fermée.");
 }
 
+QString baseNonSecurisee(const QString &base)
+{
+    return QStringLiteral("Adresse du site refusée : « %1 » n’est pas une adresse sécurisée (https://). Rien n’a été "
+                          "envoyé ; corrigez le réglage VELMARIN_SITE.")
+        .arg(base);
+}
+
 } // namespace messages
 
 namespace {

@@ -42,6 +42,8 @@ QString pasUtf8();
 QString tropGros();
 QString protocole();
 QString ferme();
+// The site's address is not https: nothing is ever sent to it.
+QString baseNonSecurisee(const QString &base);
 } // namespace messages
 
 // The largest body read; a larger answer is abandoned.

@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,10 +100,58 @@ std::optional<SetCookie> lireSetCookie(const QByteArray &brut, const QString &ho
     return lu;
 }
 
+// A control character (C0, DEL, C1) in a name or a value would go out raw in the Cookie header.
+bool sansControle(const QString &texte)
+{
+    return std::none_of(texte.cbegin(), texte.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+std::optional<QHostAddress> adresseIp(const QString &texte)
+{
+    QHostAddress adresse;
+    if (!adresse.setAddress(texte))
+        return std::nullopt;
+    return adresse;
+}
+
+// A domain that can name something: an address written as an address is written, or a name whose
+// last label is not a number (0.0.1 is a piece of an address, not a domain).
+bool domaineBienForme(const QString &d)
+{
+    if (d.isEmpty() || !sansControle(d))
+        return false;
+    if (const std::optional<QHostAddress> ip = adresseIp(d))
+        return ip->toString().compare(d, Qt::CaseInsensitive) == 0;
+    const QStringView dernier = QStringView(d).sliced(d.lastIndexOf(u'.') + 1);
+    return dernier.isEmpty() || !std::all_of(dernier.begin(), dernier.end(), [](QChar c) { return c.isDigit(); });
+}
+
+QString sansPointInitial(const QString &domaine)
+{
+    return domaine.startsWith(u'.') ? domaine.mid(1) : domaine;
+}
+
+// A name covers itself and its subdomains; an address host matches only itself.
 bool domaineCouvre(const QString &domaine, const QString &hote)
 {
-    const QString d = domaine.startsWith(u'.') ? domaine.mid(1) : domaine;
-    return !d.isEmpty() && (hote == d || hote.endsWith(u'.' + d));
+    const QString d = sansPointInitial(domaine);
+    if (!domaineBienForme(d))
+        return false;
+    if (adresseIp(hote))
+        return hote == d;
+    return hote == d || hote.endsWith(u'.' + d);
+}
+
+// The file does not say which host a cookie was set by: a domain that names nothing (a piece of
+// an address) cannot have come from ranger(). One without a domain loads (it is never sent).
+bool domaineChargeable(const QString &domaine)
+{
+    return domaine.isEmpty() || domaineBienForme(sansPointInitial(domaine));
+}
+
+bool temoinSain(const QString &nom, const QString &valeur)
+{
+    return sansControle(nom) && sansControle(valeur);
 }
 
 bool ecrivable(const QString &repertoire)
@@ -130,7 +181,8 @@ std::optional<Temoin> Temoin::depuisJson(const QJsonObject &objet)
     const QString nom = json::texteBrut(objet.value(QStringLiteral("nom"))).value_or(QString());
     const QString valeur = json::texteBrut(objet.value(QStringLiteral("valeur"))).value_or(QString());
     const auto expireLe = lireIso8601(json::texteBrut(objet.value(QStringLiteral("expire_le"))).value_or(QString()));
-    if (nom.isEmpty() || valeur.isEmpty() || !expireLe)
+    // A file written by hand, or by an older program, may hold what ranger() refuses.
+    if (nom.isEmpty() || valeur.isEmpty() || !expireLe || !temoinSain(nom, valeur))
         return std::nullopt;
     const QJsonValue securise = objet.value(QStringLiteral("securise"));
     return Temoin{
@@ -211,7 +263,7 @@ void Entrepot::charger()
     const Instant instant = maintenant();
     for (const QJsonObject &objet : json::listeDeCartes(racine.value(QStringLiteral("temoins")))) {
         const std::optional<Temoin> temoin = Temoin::depuisJson(objet);
-        if (temoin && temoin->expireLe > instant)
+        if (temoin && temoin->expireLe > instant && domaineChargeable(temoin->domaine))
             m_temoins.append(*temoin);
     }
     const QJsonValue repriseLue = racine.value(QStringLiteral("reprise"));
@@ -280,7 +332,7 @@ void Entrepot::ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCo
     bool change = false;
     for (const QByteArray &brut : enTetesSetCookie) {
         const std::optional<SetCookie> lu = lireSetCookie(brut, adresse.host(), instant);
-        if (!lu || !domaineCouvre(lu->domaine, hoteAttendu))
+        if (!lu || !temoinSain(lu->nom, lu->valeur) || !domaineCouvre(lu->domaine, hoteAttendu))
             continue;
         const auto memeNom = [&lu](const Temoin &t) { return t.nom == lu->nom; };
         if (!lu->expiration || *lu->expiration <= instant) {
@@ -317,7 +369,7 @@ std::optional<QString> Entrepot::enTeteCookie(const QUrl &adresse, bool securise
     QStringList paires;
     for (const Temoin &temoin : m_temoins) {
         if (temoin.vivant() && (!temoin.securise || securise) && domaineCouvre(temoin.domaine, hote)
-            && chemin.startsWith(temoin.chemin))
+            && chemin.startsWith(temoin.chemin) && temoinSain(temoin.nom, temoin.valeur))
             paires.append(temoin.nom + u'=' + temoin.valeur);
     }
     if (paires.isEmpty())

@@ -12,6 +12,8 @@
 #include "site_de_test.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSslSocket>
 #include <QTest>
 
@@ -105,6 +107,8 @@ private slots:
     void chaine();
     void site_data();
     void site();
+    void http2Propose_data();
+    void http2Propose();
 };
 
 TestPolitiqueCertificats::TestPolitiqueCertificats()
@@ -369,6 +373,59 @@ void TestPolitiqueCertificats::site()
     QCOMPARE(version.message(), messages::tls());
     QVERIFY(version.erreur->reessayable());
     QVERIFY(site.requetes("/api/acces/connexion-membre").isEmpty());
+}
+
+// ---- A site that offers HTTP/2
+
+void TestPolitiqueCertificats::http2Propose_data()
+{
+    QTest::addColumn<ChaineDeTest>("chaine");
+    QTest::addColumn<bool>("acceptee");
+    QTest::newRow("P-224 intermediate") << faire(p256, {courbe(QStringLiteral("P-224"))}, p256) << false;
+    QTest::newRow("1024-bit RSA server key") << faire(p256, {}, rsa(1024)) << false;
+    QTest::newRow("P-256 throughout, with an intermediate") << faire(p256, {p256}, p256) << true;
+}
+
+// Offered HTTP/2 by a server whose chain the floor refuses, the client sends nothing at all, not
+// the version check's two attempts, not the device cookie it holds; a sound server offering it is
+// spoken to, over HTTP/1.1.
+void TestPolitiqueCertificats::http2Propose()
+{
+    QFETCH(ChaineDeTest, chaine);
+    QFETCH(bool, acceptee);
+
+    SiteDeTest site(QStringLiteral("127.0.0.1"), chaine.serveur, chaine.envoyee().mid(1));
+    QVERIFY(site.enEcoute());
+    site.proposerHttp2();
+    site.route("GET", "/api/version").corps(QJsonObject{{"reference", "5.0.8"}});
+
+    ClientDeTest client(site.adresse(), DelaisClient{}, QList{chaine.racine});
+    {
+        const QJsonObject appareil{{"nom", "vm_appareil"}, {"valeur", "appareil-30-jours"},
+                                   {"expire_le", "2999-01-01T00:00:00.000Z"}, {"domaine", "127.0.0.1"},
+                                   {"chemin", "/"}, {"securise", true}};
+        QFile fichier(client.repertoire() + QStringLiteral("/temoins.json"));
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write(QJsonDocument(QJsonObject{{"temoins", QJsonArray{appareil}}}).toJson());
+    }
+    client->entrepot().charger();
+    QCOMPARE(client->entrepot().temoins().size(), 1);
+
+    const Issue version = attendre(client->version());
+    if (acceptee) {
+        QVERIFY2(version.objet, qPrintable(version.message()));
+        QCOMPARE(version.objet->value("reference").toString(), QStringLiteral("5.0.8"));
+        QCOMPARE(site.requetes().size(), 1);
+        QCOMPARE(site.requetes().first().enTete("cookie"), QByteArray("vm_appareil=appareil-30-jours"));
+        return;
+    }
+    QCOMPARE(version.message(), messages::tls());
+    QVERIFY(version.erreur->reessayable());
+    // Not one byte went over the refused handshakes, though both attempts reached them (Qt may
+    // open one connection more).
+    QCOMPARE(site.octetsRecus(), 0);
+    QVERIFY(site.requetes().isEmpty());
+    QVERIFY(site.connexions() >= 2);
 }
 
 QTEST_GUILESS_MAIN(TestPolitiqueCertificats)

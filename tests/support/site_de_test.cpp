@@ -260,12 +260,21 @@ void SiteDeTest::accueillir(QSslSocket *socket)
         lire(socket);
 }
 
+void SiteDeTest::proposerHttp2()
+{
+    QSslConfiguration configuration = m_serveur->sslConfiguration();
+    configuration.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    m_serveur->setSslConfiguration(configuration);
+}
+
 void SiteDeTest::lire(QSslSocket *socket)
 {
+    const QByteArray arrives = socket->readAll();
+    m_octetsRecus += arrives.size();
     auto tampon = m_tampons.find(socket);
     if (tampon == m_tampons.end())
         return;  // already answered: one request per connection
-    tampon->append(socket->readAll());
+    tampon->append(arrives);
     const qsizetype finTete = tampon->indexOf("\r\n\r\n");
     if (finTete < 0) {
         if (tampon->size() > tailleMaxRequete)

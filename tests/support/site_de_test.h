@@ -123,6 +123,11 @@ public:
     QList<RequeteRecue> requetes(const QByteArray &chemin) const;
     // TCP connections accepted, whether or not their handshake completed.
     int connexions() const { return m_connexions; }
+    // Every byte that came over TLS, HTTP or not (an HTTP/2 client's preface and frames included).
+    qint64 octetsRecus() const { return m_octetsRecus; }
+    // Offers HTTP/2 first in the handshake (ALPN), as a server that speaks it would; the site
+    // itself answers HTTP/1.1 only, so a client that takes the offer gets no answer it can read.
+    void proposerHttp2();
     void oublier() { m_requetes.clear(); }
 
     // The test authority and its PEM file, for the client under test.
@@ -140,6 +145,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_tampons;
     QList<RequeteRecue> m_requetes;
     int m_connexions = 0;
+    qint64 m_octetsRecus = 0;
 };
 
 // Accepts TCP connections and never says a word: a TLS handshake with it never completes. With
