@@ -209,11 +209,13 @@ QCoro::Task<QJsonObject> ClientVelmarin::typeCodeMembre(QString membreId)
                    objetOrdonne({{QStringLiteral("membre_id"), membreId}}));
 }
 
-QCoro::Task<QJsonObject> ClientVelmarin::connecterMembre(QString codePersonnel, QString membreId)
+QCoro::Task<QJsonObject> ClientVelmarin::connecterMembre(TexteSecret codePersonnel, QString membreId)
 {
-    return envoyer("POST", QStringLiteral("/api/acces/connexion-membre"), limite(30s),
-                   objetOrdonne({{QStringLiteral("membre_id"), membreId},
-                                 {QStringLiteral("code_personnel"), codePersonnel}}));
+    QByteArray corps = objetOrdonne({{QStringLiteral("membre_id"), membreId},
+                                     {QStringLiteral("code_personnel"), codePersonnel.texte()}});
+    // Before anything is awaited: from here the body is the code's one copy.
+    codePersonnel.effacer();
+    return envoyer("POST", QStringLiteral("/api/acces/connexion-membre"), limite(30s), std::move(corps));
 }
 
 QCoro::Task<QJsonObject> ClientVelmarin::etat()
@@ -231,10 +233,11 @@ QCoro::Task<QJsonObject> ClientVelmarin::carte()
     return envoyer("GET", QStringLiteral("/api/carte"), limite(15s), std::nullopt);
 }
 
-QCoro::Task<QJsonObject> ClientVelmarin::revelerCarte(QString pin)
+QCoro::Task<QJsonObject> ClientVelmarin::revelerCarte(TexteSecret pin)
 {
-    return envoyer("POST", QStringLiteral("/api/carte/reveler"), limite(30s),
-                   objetOrdonne({{QStringLiteral("pin"), pin}}));
+    QByteArray corps = objetOrdonne({{QStringLiteral("pin"), pin.texte()}});
+    pin.effacer();
+    return envoyer("POST", QStringLiteral("/api/carte/reveler"), limite(30s), std::move(corps));
 }
 
 QCoro::Task<QJsonObject> ClientVelmarin::deconnecter()

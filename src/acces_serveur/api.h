@@ -2,6 +2,7 @@
 
 #include "acces_serveur/entrepot.h"
 #include "acces_serveur/erreur_api.h"
+#include "secrets/texte_secret.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -64,11 +65,13 @@ public:
     QCoro::Task<QJsonObject> typesDeCompte();
     QCoro::Task<QJsonObject> ouvrirEspace(QString codeEspace, bool seSouvenir, QString typeCompte);
     QCoro::Task<QJsonObject> typeCodeMembre(QString membreId);
-    QCoro::Task<QJsonObject> connecterMembre(QString codePersonnel, QString membreId);
+    // The codes are the calls' own: each is scrubbed as soon as its request body is written, and
+    // that body once the call ends.
+    QCoro::Task<QJsonObject> connecterMembre(TexteSecret codePersonnel, QString membreId);
     QCoro::Task<QJsonObject> etat();
     QCoro::Task<QJsonObject> marche();
     QCoro::Task<QJsonObject> carte();
-    QCoro::Task<QJsonObject> revelerCarte(QString pin);
+    QCoro::Task<QJsonObject> revelerCarte(TexteSecret pin);
     QCoro::Task<QJsonObject> deconnecter();
 
     // Cuts every connection in progress: awaiting calls end at once with an ErreurApi, and every

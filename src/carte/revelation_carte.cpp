@@ -127,11 +127,11 @@ void BlocRevelationCarte::recommencer()
     actualiser();
 }
 
-void BlocRevelationCarte::changerCode(const QString &code)
+void BlocRevelationCarte::changerCode(TexteSecret &code)
 {
     if (m_etape != EtapeRevelation::demandeCode || m_chargement)
         return;
-    m_code.remplacer(code);
+    m_code = std::move(code);
     actualiser();
 }
 
@@ -152,10 +152,7 @@ QCoro::Task<> BlocRevelationCarte::verifier()
     TexteSecret numero;
     std::optional<QString> echec;
     try {
-        QCoro::Task<std::optional<QString>> demande = reveler(code.texte());
-        // The request's body is built by now: the code must not wait in memory for the answer.
-        code.effacer();
-        std::optional<QString> reponse = co_await std::move(demande);
+        std::optional<QString> reponse = co_await reveler(std::move(code));
         if (reponse)
             numero.remplacer(std::exchange(*reponse, QString()));
     } catch (const ErreurApi &erreur) {
@@ -165,7 +162,6 @@ QCoro::Task<> BlocRevelationCarte::verifier()
     } catch (...) {
         echec = texteErreurInconnue;
     }
-    code.effacer();
     if (!moi)
         co_return;
     if (echec || estBlanc(numero.texte())) {

@@ -39,9 +39,9 @@ class BlocRevelationCarte : public QWidget
 
 public:
     // Sends the typed code and gives the full number, or nothing when the server sent none;
-    // throws ErreurApi when the server refuses or cannot be reached. The code is read only until
-    // the call returns (the request is built by then): it is scrubbed at once, long before the answer.
-    using Reveler = std::function<QCoro::Task<std::optional<QString>>(QString code)>;
+    // throws ErreurApi when the server refuses or cannot be reached. The code is handed over: the
+    // operation (in the end the client, once the request body is written) scrubs it.
+    using Reveler = std::function<QCoro::Task<std::optional<QString>>(TexteSecret code)>;
 
     static constexpr std::chrono::milliseconds dureeAffichage{10000};
 
@@ -66,7 +66,7 @@ private:
     void ouvrir();
     void annuler();
     void recommencer();
-    void changerCode(const QString &code);
+    void changerCode(TexteSecret &code);
     QCoro::Task<> verifier();
     void afficher(TexteSecret numero);
     void echouer(const QString &message);

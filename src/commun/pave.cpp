@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -340,14 +341,18 @@ void PaveNumerique::ajouter(QChar chiffre)
     if (!m_champs.actif || m_champs.code.size() >= m_champs.longueur)
         return;
     // Touch devices give a light selection haptic here; a desktop has none, so none is requested.
-    saisir(m_champs.code + chiffre);
+    // Written in one allocation of its final size, so no shorter copy is left behind.
+    QString code;
+    code.reserve(m_champs.code.size() + 1);
+    code.append(m_champs.code).append(chiffre);
+    saisir(TexteSecret(std::move(code)));
 }
 
 void PaveNumerique::effacer()
 {
     if (!m_champs.actif || m_champs.code.isEmpty())
         return;
-    saisir(m_champs.code.chopped(1));
+    saisir(TexteSecret(m_champs.code.chopped(1)));
 }
 
 void PaveNumerique::hideEvent(QHideEvent *event)
@@ -358,7 +363,7 @@ void PaveNumerique::hideEvent(QHideEvent *event)
         m_annonceDecompte->hide();
 }
 
-void PaveNumerique::saisir(const QString &code)
+void PaveNumerique::saisir(TexteSecret code)
 {
     m_saisie = true;
     emit surChangement(code);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secrets/texte_secret.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +34,9 @@ private:
 
 // The on-screen keypad. It keeps nothing typed: the owner holds the code, gives it back through
 // definir() after every surChangement, and decides alone when to validate or clear it.
+// A change comes as a secret of its own: the owner moves it into its TexteSecret; what it leaves
+// there is scrubbed when the signal returns. Champs::code shares the owner's allocation (its
+// texte()), so the keypad's copy reads zeros once the owner scrubs its code.
 // While it is shown, the keyboard types on it from anywhere in its window (unless a text field
 // has the focus): the digits of the main row and of the numeric pad, Backspace for erase and
 // Enter for the validation key, each pressing the matching key, ripple included; a key that is
@@ -59,14 +64,14 @@ public:
     void definir(const Champs &champs);
 
     int longueur() const { return m_champs.longueur; }
-    QString code() const { return m_champs.code; }
+    const QString &code() const { return m_champs.code; }
     bool actif() const { return m_champs.actif; }
     QString libelleValidation() const { return m_champs.libelleValidation; }
     // The key "1", where the focus goes when the keypad is offered anew.
     QWidget *premiereTouche() const;
 
 signals:
-    void surChangement(const QString &code);
+    void surChangement(TexteSecret &code);
     void surValidation();
 
 protected:
@@ -86,7 +91,7 @@ private:
     std::array<Touche *, 12> grille() const;
 
     // Hands the owner the code that a key press makes; the count is announced when it comes back.
-    void saisir(const QString &code);
+    void saisir(TexteSecret code);
     void ajouter(QChar chiffre);
     void effacer();
     void valider();

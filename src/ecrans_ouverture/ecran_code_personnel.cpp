@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int longueurParDefaut = 4;
@@ -99,26 +101,25 @@ void EcranCodePersonnel::actualiserPave()
 {
     // The digits typed stay when the length arrives; the keypad follows it at once.
     m_pave->definir({.longueur = longueur(),
-                     .code = m_code,
+                     .code = m_code.texte(),
                      .actif = !m_ouverture.etat().chargement,
                      .libelleValidation = QStringLiteral("OK")});
 }
 
-void EcranCodePersonnel::changer(const QString &code)
+void EcranCodePersonnel::changer(TexteSecret &code)
 {
-    m_code = code;
+    m_code = std::move(code);
     actualiserPave();
 }
 
 void EcranCodePersonnel::valider()
 {
-    if (m_code.size() < longueur() || m_ouverture.etat().chargement)
+    if (m_code.taille() < longueur() || m_ouverture.etat().chargement)
         return;
-    // The dots empty before the answer, whatever it will be.
-    const QString code = m_code;
-    m_code.clear();
+    // The dots empty before the answer, whatever it will be; the code goes on as the call's own.
+    TexteSecret code = std::move(m_code);
     actualiserPave();
-    lancerSansAttendre(m_ouverture.validerCodePersonnel(code));
+    lancerSansAttendre(m_ouverture.validerCodePersonnel(std::move(code)));
 }
 
 void EcranCodePersonnel::ordonnerTabulation()

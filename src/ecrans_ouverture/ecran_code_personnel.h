@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include "noyau/ecran_ouverture_base.h"
+#include "secrets/texte_secret.h"
 
 #include <QWidget>
 
@@ -31,13 +31,13 @@ public:
 
 private:
     QWidget *construireContenu();
-    void changer(const QString &code);
+    void changer(TexteSecret &code);
     void valider();
     void actualiserPave();
     void ordonnerTabulation();
 
     Ouverture &m_ouverture;
-    QString m_code;
+    TexteSecret m_code; // the digits typed so far; scrubbed when replaced, submitted or the screen goes
     QWidget *m_blocAnneau = nullptr;
     QWidget *m_anneau = nullptr;
     bool m_chargementAffiche = false;

@@ -83,7 +83,7 @@ std::optional<QString> numeroDeLaReponse(const QJsonObject &reponse)
     return json::texte(source.value(QStringLiteral("numero")));
 }
 
-QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, QString code)
+QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, TexteSecret code)
 {
     const QJsonObject reponse = co_await client.revelerCarte(std::move(code));
     co_return numeroDeLaReponse(reponse);
@@ -152,7 +152,7 @@ QWidget *OngletCarte::liste()
 
     ClientVelmarin &client = m_ouverture.client();
     m_bloc = new BlocRevelationCarte(
-        [&client](QString code) { return revelerNumero(client, std::move(code)); }, longueurCodeCarte, colonne);
+        [&client](TexteSecret code) { return revelerNumero(client, std::move(code)); }, longueurCodeCarte, colonne);
     disposition->addWidget(m_bloc.data());
 
     m_lignes = new QWidget(colonne);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "donnees/modeles.h"
+#include "secrets/texte_secret.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +23,7 @@ std::optional<QString> numeroDeLaReponse(const QJsonObject &reponse);
 
 // The reveal operation the card tab gives its reveal block: sends the card's code through the
 // client and reads the full number; an ErreurApi goes to the caller.
-QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, QString code);
+QCoro::Task<std::optional<QString>> revelerNumero(ClientVelmarin &client, TexteSecret code);
 
 // The third tab of the connected space: the drawn card, the frozen notice, the guarded reveal
 // of the full number, the limit, spending and state, and the reminders that the card is

@@ -281,7 +281,7 @@ QCoro::Task<> Ouverture::choisirMembre(Membre membre)
     notifier();
 }
 
-QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
+QCoro::Task<> Ouverture::validerCodePersonnel(TexteSecret code)
 {
     if (!m_etat.membreChoisi)
         co_return;
@@ -293,7 +293,7 @@ QCoro::Task<> Ouverture::validerCodePersonnel(QString code)
 
     std::optional<QString> echec;
     try {
-        co_await m_client.connecterMembre(code, membre.id);
+        co_await m_client.connecterMembre(std::move(code), membre.id);
     } catch (const ErreurApi &e) {
         echec = e.message();
     }

@@ -2,6 +2,7 @@
 
 #include "donnees/modeles.h"
 #include "donnees/regle_versions.h"
+#include "secrets/texte_secret.h"
 
 #include <QList>
 #include <QObject>
@@ -157,7 +158,8 @@ public:
     QCoro::Task<> continuerSansVerifier();
     QCoro::Task<> ouvrirAvecCodeEspace(QString codeEspace, bool seSouvenir, QString typeCompte);
     QCoro::Task<> choisirMembre(Membre membre);
-    QCoro::Task<> validerCodePersonnel(QString code);
+    // The code is the call's own: the client scrubs it once the request body is written.
+    QCoro::Task<> validerCodePersonnel(TexteSecret code);
     void revenir();
     // Back to the member choice of the same space, at once and without a server call: from `ouvert`
     // and `codePersonnel` only. The answers of operations started before it are then ignored.

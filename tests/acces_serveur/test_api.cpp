@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -19,6 +20,7 @@ using Appel = std::function<QCoro::Task<QJsonObject>(ClientVelmarin &)>;
 using Script = std::function<void(Route &)>;
 Q_DECLARE_METATYPE(Appel)
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(std::function<QCoro::Task<QJsonObject>(ClientVelmarin &, TexteSecret)>)
 
 namespace {
 
@@ -52,12 +54,12 @@ QList<Operation> operations()
          R"({"type_compte":"famille","code_espace":"Éa 12","se_souvenir":true,"libelle_appareil":"PC VELMARIN"})"},
         {"typeCodeMembre", [](ClientVelmarin &c) { return c.typeCodeMembre(QStringLiteral("m-7")); },
          "POST", "/api/acces/type-code-membre", R"({"membre_id":"m-7"})"},
-        {"connecterMembre", [](ClientVelmarin &c) { return c.connecterMembre(QStringLiteral("0042"), QStringLiteral("m-7")); },
+        {"connecterMembre", [](ClientVelmarin &c) { return c.connecterMembre(TexteSecret(QStringLiteral("0042")), QStringLiteral("m-7")); },
          "POST", "/api/acces/connexion-membre", R"({"membre_id":"m-7","code_personnel":"0042"})"},
         {"etat", [](ClientVelmarin &c) { return c.etat(); }, "GET", "/api/etat", {}},
         {"marche", [](ClientVelmarin &c) { return c.marche(); }, "GET", "/api/marche", {}},
         {"carte", [](ClientVelmarin &c) { return c.carte(); }, "GET", "/api/carte", {}},
-        {"revelerCarte", [](ClientVelmarin &c) { return c.revelerCarte(QStringLiteral("1234")); },
+        {"revelerCarte", [](ClientVelmarin &c) { return c.revelerCarte(TexteSecret(QStringLiteral("1234"))); },
          "POST", "/api/carte/reveler", R"({"pin":"1234"})"},
         {"deconnecter", [](ClientVelmarin &c) { return c.deconnecter(); }, "POST", "/api/deconnexion", "{}"},
         {"post sans corps", [](ClientVelmarin &c) { return c.post(QStringLiteral("/api/libre")); }, "POST", "/api/libre", "{}"},
@@ -81,6 +83,8 @@ private slots:
     void requetes();
     void textesDuCorps_data();
     void textesDuCorps();
+    void codeEfaceDesQueLeCorpsEstEcrit_data();
+    void codeEfaceDesQueLeCorpsEstEcrit();
     void baseSansBarresFinales_data();
     void baseSansBarresFinales();
     void adresseRefusee();
@@ -204,6 +208,50 @@ void TestApi::textesDuCorps()
     QCOMPARE(site.requetes().size(), 1);
     QCOMPARE(site.requetes().first().corps, "{\"type_compte\":" + ecrit + ",\"code_espace\":" + ecrit
                                                 + ",\"se_souvenir\":false,\"libelle_appareil\":\"PC VELMARIN\"}");
+}
+
+using OperationSecrete = std::function<QCoro::Task<QJsonObject>(ClientVelmarin &, TexteSecret)>;
+
+void TestApi::codeEfaceDesQueLeCorpsEstEcrit_data()
+{
+    QTest::addColumn<OperationSecrete>("operation");
+    QTest::addColumn<QString>("chemin");
+    QTest::addColumn<QByteArray>("corps");
+    QTest::newRow("connecterMembre")
+        << OperationSecrete([](ClientVelmarin &c, TexteSecret code) -> QCoro::Task<QJsonObject> {
+               co_return co_await c.connecterMembre(std::move(code), QStringLiteral("m-7"));
+           })
+        << "/api/acces/connexion-membre" << QByteArray(R"({"membre_id":"m-7","code_personnel":"0427"})");
+    QTest::newRow("revelerCarte")
+        << OperationSecrete([](ClientVelmarin &c, TexteSecret code) -> QCoro::Task<QJsonObject> {
+               co_return co_await c.revelerCarte(std::move(code));
+           })
+        << "/api/carte/reveler" << QByteArray(R"({"pin":"0427"})");
+}
+
+// The code handed to an operation is the client's: scrubbed as soon as the call has written its
+// body, while the answer is still awaited, and the server still gets it whole. The callers await
+// the operation, as the opening and the card tab do: an argument then lives until the answer.
+void TestApi::codeEfaceDesQueLeCorpsEstEcrit()
+{
+    QFETCH(OperationSecrete, operation);
+    QFETCH(QString, chemin);
+    QFETCH(QByteArray, corps);
+
+    SiteDeTest site;
+    site.route("POST", chemin).corps(QJsonObject{}).delai(300ms);
+    ClientDeTest client(site.adresse());
+    TexteSecret code(QString::number(427).rightJustified(4, u'0')); // on the heap
+    const QString vue = code.texte(); // shares the code's allocation
+
+    QCoro::Task<QJsonObject> tache = operation(*client, std::move(code));
+    QCOMPARE(vue.size(), 4);
+    QVERIFY2(std::all_of(vue.begin(), vue.end(), [](QChar c) { return c.unicode() == 0; }), qPrintable(vue));
+    QCOMPARE(site.requetes().size(), 0);
+
+    QCOMPARE(attendre(std::move(tache)).message(), QString());
+    QCOMPARE(site.requetes().size(), 1);
+    QCOMPARE(site.requetes().first().corps, corps);
 }
 
 void TestApi::baseSansBarresFinales_data()
@@ -337,7 +385,7 @@ void TestApi::temoinsRenvoyes()
     QCOMPARE(nomsDesTemoins(*client), (QStringList{"sid", "pref"}));
 
     // An error status still records its cookies; the request itself carried the earlier ones.
-    QCOMPARE(attendre(client->connecterMembre(QStringLiteral("0"), QStringLiteral("m"))).message(),
+    QCOMPARE(attendre(client->connecterMembre(TexteSecret(QStringLiteral("0")), QStringLiteral("m"))).message(),
              QStringLiteral("Code incorrect."));
     QCOMPARE(site.requetes().last().enTete("cookie"), QByteArray("sid=abc; pref=sombre"));
     QCOMPARE(nomsDesTemoins(*client), (QStringList{"sid", "pref", "essai"}));
@@ -659,7 +707,7 @@ void TestApi::redirectionChangeDeMethode()
     site.route(methodeSuivante, QStringLiteral("/api/carte/numero")).corps(QJsonObject{{"numero", "4970"}});
     ClientDeTest client(site.adresse());
 
-    QCOMPARE(*attendre(client->revelerCarte(QStringLiteral("1234"))).objet, (QJsonObject{{"numero", "4970"}}));
+    QCOMPARE(*attendre(client->revelerCarte(TexteSecret(QStringLiteral("1234")))).objet, (QJsonObject{{"numero", "4970"}}));
     QCOMPARE(site.requetes().size(), 2);
     QCOMPARE(site.requetes()[1].methode, methodeSuivante);
     QCOMPARE(site.requetes()[1].corps, corpsSuivant);
@@ -708,7 +756,7 @@ void TestApi::reponseCoupee_data()
                                                 << QByteArray("GET") << QByteArray("/api/acces/types") << 2;
     QTest::newRow("état, un seul essai") << Appel([](ClientVelmarin &c) { return c.etat(); })
                                         << QByteArray("GET") << QByteArray("/api/etat") << 1;
-    QTest::newRow("POST, jamais répété") << Appel([](ClientVelmarin &c) { return c.connecterMembre(QStringLiteral("0"), QStringLiteral("m")); })
+    QTest::newRow("POST, jamais répété") << Appel([](ClientVelmarin &c) { return c.connecterMembre(TexteSecret(QStringLiteral("0")), QStringLiteral("m")); })
                                         << QByteArray("POST") << QByteArray("/api/acces/connexion-membre") << 1;
 }
 

@@ -353,7 +353,7 @@ void TestPolitiqueCertificats::site()
     temoin.disconnectFromHost();
 
     ClientDeTest client(site.adresse(), DelaisClient{}, QList{chaine.racine});
-    const Issue connexion = attendre(client->connecterMembre(QStringLiteral("2580"), QStringLiteral("m-1")));
+    const Issue connexion = attendre(client->connecterMembre(TexteSecret(QStringLiteral("2580")), QStringLiteral("m-1")));
     if (acceptee) {
         QVERIFY2(connexion.objet, qPrintable(connexion.message()));
         const Issue version = attendre(client->version());

@@ -51,12 +51,13 @@ public:
     bool retenir = false;
     QStringList codesRecus; // deep copies
     QString copieCode;
+    bool seulDetenteur = false; // no one but the operation held the code it was given
     QString copieNumero;
     int enCours = 0;
 
     BlocRevelationCarte::Reveler reveler()
     {
-        return [this](QString code) { return repondre(std::move(code)); };
+        return [this](TexteSecret code) { return repondre(std::move(code)); };
     }
     void repondreMaintenant() { emit reponse(); }
 
@@ -64,10 +65,11 @@ signals:
     void reponse();
 
 private:
-    QCoro::Task<std::optional<QString>> repondre(QString code)
+    QCoro::Task<std::optional<QString>> repondre(TexteSecret code)
     {
-        codesRecus.append(QString(code.constData(), code.size()));
-        copieCode = code;
+        codesRecus.append(QString(code.texte().constData(), code.taille()));
+        seulDetenteur = code.texte().isDetached();
+        copieCode = code.texte();
         ++enCours;
         if (retenir)
             co_await qCoro(this, &ServeurDeTest::reponse);
@@ -380,8 +382,9 @@ void TestRevelationCarte::quitterPendantLaRequete()
     banc.serveur.retenir = true;
     banc.saisirEtValider();
     QTRY_COMPARE(banc.serveur.enCours, 1);
-    // Scrubbed as soon as the request left, not when its answer comes.
-    QVERIFY2(toutAZero(banc.serveur.copieCode), "code kept while the request waits");
+    // While the request waits the code is the operation's alone (the client scrubs it once its
+    // body is written): neither the block nor its keypad kept a share of it.
+    QVERIFY2(banc.serveur.seulDetenteur, "the block kept a share of the code it sent");
     delete banc.bloc;
     QTRY_COMPARE(banc.hote.captures(), QList<bool>{false});
     banc.serveur.repondreMaintenant();

@@ -314,7 +314,7 @@ void TestSecretsEnMemoire::rienNeResteApresLeVoile()
             auto fenetre = std::make_unique<QWidget>();
             auto *colonne = new QVBoxLayout(fenetre.get());
             QPointer<BlocRevelationCarte> bloc = new BlocRevelationCarte(
-                [&client](QString code) { return revelerNumero(client, std::move(code)); }, 4,
+                [&client](TexteSecret code) { return revelerNumero(client, std::move(code)); }, 4,
                 {.duree = 10s, .canal = &canal}, fenetre.get());
             colonne->addWidget(bloc);
             fenetre->resize(480, 600);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -64,17 +65,40 @@ struct Banc
     void cliquer(const QString &nom) { QTest::mouseClick(touche(nom), Qt::LeftButton, {}, pointDuFond); }
 };
 
+// Every code the keypad hands over, as deep copies: what an owner leaves in it is scrubbed when
+// the signal returns.
+struct Changements
+{
+    QStringList codes;
+
+    explicit Changements(PaveNumerique *pave)
+    {
+        QObject::connect(pave, &PaveNumerique::surChangement, pave, [this](TexteSecret &code) {
+            codes << QString(code.texte().constData(), code.taille());
+        });
+    }
+    qsizetype size() const { return codes.size(); }
+    QString at(qsizetype i) const { return codes.at(i); }
+};
+
+bool toutAZero(const QString &texte)
+{
+    return std::all_of(texte.begin(), texte.end(), [](QChar c) { return c.unicode() == 0; });
+}
+
 // An owner as the screens are: it keeps the code and gives it back at every change.
 struct Proprietaire
 {
     Banc &banc;
+    TexteSecret code;
     Champs champs;
     int validations = 0;
 
     Proprietaire(Banc &b, Champs c) : banc(b), champs(std::move(c))
     {
-        QObject::connect(banc.pave, &PaveNumerique::surChangement, banc.pave, [this](const QString &code) {
-            champs.code = code;
+        QObject::connect(banc.pave, &PaveNumerique::surChangement, banc.pave, [this](TexteSecret &nouveau) {
+            code = std::move(nouveau);
+            champs.code = code.texte();
             banc.pave->definir(champs);
         });
         QObject::connect(banc.pave, &PaveNumerique::surValidation, banc.pave, [this] { ++validations; });
@@ -108,6 +132,8 @@ private slots:
     void etatDesTouches();
     void saisieComplete();
     void chaqueTouchePartDuDernierCodeDonne();
+    void codeLaisseEfface_data();
+    void codeLaisseEfface();
     void paveInactifIgnoreTout();
     void chiffresDuClavier_data();
     void chiffresDuClavier();
@@ -182,13 +208,10 @@ void TestPave::touche()
     QFETCH(QStringList, attendu);
 
     Banc banc({.longueur = longueur, .code = code, .actif = true, .libelleValidation = "OK"});
-    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
+    Changements changements(banc.pave);
     banc.cliquer(nom);
 
-    QStringList recus;
-    for (const auto &appel : changements)
-        recus << appel.at(0).toString();
-    QCOMPARE(recus, attendu);
+    QCOMPARE(changements.codes, attendu);
     // Without the owner's refresh the keypad keeps showing what it was given.
     QCOMPARE(banc.pave->code(), code);
     QCOMPARE(banc.points()->saisis(), int(code.size()));
@@ -266,18 +289,56 @@ void TestPave::saisieComplete()
 void TestPave::chaqueTouchePartDuDernierCodeDonne()
 {
     Banc banc({.longueur = 4, .code = "9", .actif = true, .libelleValidation = "OK"});
-    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
+    Changements changements(banc.pave);
     banc.cliquer("touche1");
     banc.cliquer("touche2");
     QCOMPARE(changements.size(), 2);
-    QCOMPARE(changements.at(0).at(0).toString(), QString("91"));
-    QCOMPARE(changements.at(1).at(0).toString(), QString("92"));
+    QCOMPARE(changements.at(0), QString("91"));
+    QCOMPARE(changements.at(1), QString("92"));
+}
+
+void TestPave::codeLaisseEfface_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("pris");
+    QTest::addColumn<QString>("attendu");
+
+    QTest::newRow("chiffre pris") << "touche4" << true << "1234";
+    QTest::newRow("chiffre laissé") << "touche4" << false << "1234";
+    QTest::newRow("effacement pris") << "toucheEffacer" << true << "12";
+    QTest::newRow("effacement laissé") << "toucheEffacer" << false << "12";
+}
+
+// The code a key makes is handed over as a secret: an owner that takes it holds it whole; one
+// that leaves it (a block busy with a request ignores a change) leaves only zeros behind.
+void TestPave::codeLaisseEfface()
+{
+    QFETCH(QString, nom);
+    QFETCH(bool, pris);
+    QFETCH(QString, attendu);
+
+    Banc banc({.longueur = 4, .code = "123", .actif = true, .libelleValidation = "OK"});
+    TexteSecret garde;
+    QString vue; // shares the allocation handed over
+    QObject::connect(banc.pave, &PaveNumerique::surChangement, banc.pave, [&](TexteSecret &code) {
+        QCOMPARE(code.texte(), attendu);
+        vue = code.texte();
+        if (pris)
+            garde = std::move(code);
+    });
+    banc.cliquer(nom);
+    QCOMPARE(vue.size(), attendu.size());
+    if (pris)
+        QCOMPARE(vue, attendu);
+    else
+        QVERIFY2(toutAZero(vue), qPrintable(vue));
+    QCOMPARE(garde.texte(), pris ? attendu : QString());
 }
 
 void TestPave::paveInactifIgnoreTout()
 {
     Banc banc({.longueur = 4, .code = "12", .actif = false, .libelleValidation = "OK"});
-    QSignalSpy changements(banc.pave, &PaveNumerique::surChangement);
+    Changements changements(banc.pave);
     QSignalSpy validations(banc.pave, &PaveNumerique::surValidation);
     for (const QString &nom : nomsDesTouches) {
         banc.cliquer(nom);
@@ -382,7 +443,7 @@ void TestPave::chiffresDuClavier()
     QFETCH(QString, texte);
     QFETCH(QString, attendu);
     BancClavier banc("12");
-    QSignalSpy changements(banc.banc.pave, &PaveNumerique::surChangement);
+    Changements changements(banc.banc.pave);
 
     taper(cle, Qt::KeyboardModifiers(modificateurs), codeNatif, texte);
     QCOMPARE(banc.proprietaire.champs.code, "12" + attendu);
@@ -576,8 +637,10 @@ void TestPave::decompteDitParLaToucheFocalisee()
     auto *annonce = banc.pave->findChild<QWidget *>("annonceDecompte");
     QVERIFY(annonce);
     QVERIFY(annonce->isHidden());
-    QObject::connect(banc.pave, &PaveNumerique::surChangement, banc.pave, [&banc](const QString &code) {
-        banc.pave->definir({.longueur = 4, .code = code, .actif = true, .libelleValidation = "OK"});
+    TexteSecret code;
+    QObject::connect(banc.pave, &PaveNumerique::surChangement, banc.pave, [&banc, &code](TexteSecret &nouveau) {
+        code = std::move(nouveau);
+        banc.pave->definir({.longueur = 4, .code = code.texte(), .actif = true, .libelleValidation = "OK"});
     });
     const struct
     {

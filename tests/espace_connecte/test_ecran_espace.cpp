@@ -146,7 +146,7 @@ struct Famille
         QCoro::waitFor(ouverture.ouvrirAvecCodeEspace(QStringLiteral("48151623"), false, QStringLiteral("familial")));
         QCOMPARE(ouverture.etat().etape, EtapeOuverture::choixMembre);
         QCoro::waitFor(ouverture.choisirMembre(ouverture.etat().membres.first()));
-        QCoro::waitFor(ouverture.validerCodePersonnel(QStringLiteral("2580")));
+        QCoro::waitFor(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("2580"))));
         QCOMPARE(ouverture.etat().etape, EtapeOuverture::ouvert);
         fenetre = std::make_unique<Fenetre>(ouverture);
         fenetre->show();

@@ -109,7 +109,7 @@ public:
         if (ouvre && etape >= EtapeOuverture::codePersonnel)
             finir(ouverture.choisirMembre(membre(0)));
         if (ouvre && etape >= EtapeOuverture::ouvert)
-            finir(ouverture.validerCodePersonnel(QStringLiteral("123456")));
+            finir(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("123456"))));
         QCOMPARE(etat().etape, etape);
         notifies.clear();
         site.oublier();

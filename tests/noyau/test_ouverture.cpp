@@ -185,7 +185,7 @@ public:
         if (etape >= EtapeOuverture::codePersonnel && etape != EtapeOuverture::bloque)
             finir(ouverture.choisirMembre(membre(0)));
         if (etape >= EtapeOuverture::ouvert && etape != EtapeOuverture::bloque)
-            finir(ouverture.validerCodePersonnel(QStringLiteral("123456")));
+            finir(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("123456"))));
         QCOMPARE(etat().etape, etape);
         notifies.clear();
         site.oublier();
@@ -571,7 +571,7 @@ void TestOuverture::versionTardive()
     if (jusqua >= EtapeOuverture::codePersonnel)
         finir(banc.ouverture.choisirMembre(banc.membre(1)));
     if (jusqua >= EtapeOuverture::ouvert)
-        finir(banc.ouverture.validerCodePersonnel(QStringLiteral("0000")));
+        finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("0000"))));
     QCOMPARE(banc.etat().etape, jusqua);
     QVERIFY2(!banc.etat().miseAJour && !banc.etat().message, "the version answered before the user went on");
     banc.notifies.clear();
@@ -592,7 +592,7 @@ void TestOuverture::versionTardive()
         // Each code check notifies: none of them may carry the old failure.
         banc.route("POST", "/api/acces/connexion-membre").statut(401).corps(objetDe(R"({"motif": "Code faux."})"));
         banc.notifies.clear();
-        finir(banc.ouverture.validerCodePersonnel(QStringLiteral("0000")));
+        finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("0000"))));
         for (const EtatOuverture &notifie : std::as_const(banc.notifies))
             QCOMPARE(notifie.message, Optionnel());
     }
@@ -640,7 +640,7 @@ void TestOuverture::blocageTardifPendantUneOperation_data()
            });
     QTest::newRow("connexion du membre en cours")
         << EtapeOuverture::codePersonnel << "/api/acces/connexion-membre"
-        << Operation([](Ouverture &o) { return o.validerCodePersonnel(QStringLiteral("123456")); });
+        << Operation([](Ouverture &o) { return o.validerCodePersonnel(TexteSecret(QStringLiteral("123456"))); });
     QTest::newRow("déconnexion en cours") << EtapeOuverture::ouvert << "/api/deconnexion"
                                           << Operation([](Ouverture &o) -> QCoro::Task<> { co_await o.seDeconnecter(); });
 }
@@ -664,7 +664,7 @@ void TestOuverture::blocageTardifPendantUneOperation()
     if (depuis >= EtapeOuverture::codePersonnel)
         finir(banc.ouverture.choisirMembre(banc.membre(0)));
     if (depuis >= EtapeOuverture::ouvert)
-        finir(banc.ouverture.validerCodePersonnel(QStringLiteral("123456")));
+        finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("123456"))));
     QCOMPARE(banc.etat().etape, depuis);
     QVERIFY2(!banc.etat().miseAJour, "the version answered before the operation started");
     QCoro::Task<> enCours = operation(banc.ouverture);
@@ -884,13 +884,13 @@ void TestOuverture::validationDuCode()
     Banc banc;
     banc.route("POST", "/api/acces/connexion-membre").statut(403).corps(objetDe(R"({"motif": "Premier refus."})"));
     banc.allerA(EtapeOuverture::codePersonnel);
-    finir(banc.ouverture.validerCodePersonnel(QStringLiteral("0000")));
+    finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("0000"))));
     QCOMPARE(banc.etat().erreur, Optionnel("Premier refus."));
     const Reprise avant = repriseSurDisque(*banc.client);
     banc.notifies.clear();
     reponse(banc.route("POST", "/api/acces/connexion-membre").ensuite());
 
-    finir(banc.ouverture.validerCodePersonnel(QStringLiteral("0042")));
+    finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("0042"))));
     QCOMPARE(banc.etapes(), QStringList({"codePersonnel …", nomEtape(etape)}));
     QVERIFY(!banc.notifies.first().erreur);
     QCOMPARE(banc.etat().erreur, opt(erreur));
@@ -913,7 +913,7 @@ void TestOuverture::validationSansMembreChoisi()
     for (const EtapeOuverture etape : {EtapeOuverture::verifierVersion, EtapeOuverture::choixMembre}) {
         Banc banc;
         banc.allerA(etape);
-        finir(banc.ouverture.validerCodePersonnel(QStringLiteral("1234")));
+        finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("1234"))));
         QVERIFY2(banc.notifies.isEmpty(), qPrintable(nomEtape(etape)));
         QCOMPARE(banc.site.requetes().size(), 0);
         QCOMPARE(banc.etat().etape, etape);
@@ -944,7 +944,7 @@ void TestOuverture::revenir()
     if (depuis == EtapeOuverture::codePersonnel) {
         // An error on screen, to see it cleared.
         banc.route("POST", "/api/acces/connexion-membre").statut(401).corps(objetDe(R"({"motif": "Non."})"));
-        finir(banc.ouverture.validerCodePersonnel(QStringLiteral("1")));
+        finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("1"))));
         QVERIFY(banc.etat().erreur);
         banc.notifies.clear();
     }

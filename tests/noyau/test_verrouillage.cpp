@@ -91,7 +91,7 @@ void TestVerrouillage::verrouiller()
     if (depuis == EtapeOuverture::codePersonnel) {
         // An error on the banner, to see it go.
         banc.route("POST", "/api/acces/connexion-membre").statut(401).corps(objetDe(R"({"motif": "Non."})"));
-        finir(banc.ouverture.validerCodePersonnel(QStringLiteral("1")));
+        finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("1"))));
         QCOMPARE(banc.etat().erreur, Optionnel("Non."));
         QCOMPARE(banc.etat().longueurCodePersonnel, std::optional<std::int64_t>(6));
         banc.route("POST", "/api/acces/connexion-membre").ensuite().statut(200).corps("{}");
@@ -121,7 +121,7 @@ void TestVerrouillage::verrouiller()
     // Nothing was logged out: the cookies stay, and the next member goes in with their own code.
     QVERIFY(!banc.client->entrepot().temoins().isEmpty());
     finir(banc.ouverture.choisirMembre(banc.membre(1)));
-    finir(banc.ouverture.validerCodePersonnel(QStringLiteral("654321")));
+    finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("654321"))));
     QCOMPARE(banc.etat().etape, EtapeOuverture::ouvert);
     QCOMPARE(banc.site.requetes("/api/acces/espace").size(), 0);
     QCOMPARE(banc.site.requetes("/api/deconnexion").size(), 0);
@@ -150,7 +150,7 @@ void TestVerrouillage::reponseTardiveDeLaConnexion()
     connexion.delai(500ms);
     const Reprise avant = repriseSurDisque(*banc.client);
 
-    QCoro::Task<> envoi = banc.ouverture.validerCodePersonnel(QStringLiteral("123456"));
+    QCoro::Task<> envoi = banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("123456")));
     QTRY_COMPARE(banc.demandes("/api/acces/connexion-membre"), 1);
     QVERIFY(banc.etat().chargement);
     banc.ouverture.verrouiller(RaisonVerrouillage::inactivite);

@@ -69,7 +69,7 @@ struct Famille
         Ouverture &ouverture = fenetre->ouverture();
         finir(ouverture.ouvrirAvecCodeEspace(QStringLiteral("12345678"), true, QStringLiteral("familial")));
         finir(ouverture.choisirMembre(ouverture.etat().membres.first()));
-        finir(ouverture.validerCodePersonnel(QStringLiteral("1234")));
+        finir(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("1234"))));
         QTRY_COMPARE(fenetre->racine().etapeAffichee(), EtapeOuverture::ouvert);
         QTRY_COMPARE(site.requetes("/api/carte").size(), 1);
         QTRY_VERIFY(!fenetre->findChild<QWidget *>("espaceConnecte")->findChild<QWidget *>("prenomEntete")->isHidden());

@@ -176,7 +176,7 @@ void TestClientSiteDemo::ouvertureComplete()
     QCOMPARE(json::entier(longueur.objet->value("longueur")), 6);
     QCOMPARE(json::texte(longueur.objet->value("code_type")), Optionnel("chiffres"));
 
-    const Issue connexion = attendre(client.connecterMembre("246810", "m-ines"));
+    const Issue connexion = attendre(client.connecterMembre(TexteSecret("246810"), "m-ines"));
     QVERIFY2(!connexion.erreur, qPrintable(connexion.message()));
     const Temoin *temoinMembre = temoin(client, "velmarin_membre");
     QVERIFY(temoinMembre);
@@ -209,11 +209,11 @@ void TestClientSiteDemo::ouvertureComplete()
     QVERIFY(!carte.gelee());
     QCOMPARE(carte.plafond, std::optional<double>(200));
 
-    const Issue faux = attendre(client.revelerCarte("0000"));
+    const Issue faux = attendre(client.revelerCarte(TexteSecret("0000")));
     QVERIFY(faux.erreur);
     QCOMPARE(faux.message(), QStringLiteral("Code de carte incorrect. Il reste 2 essais."));
     QVERIFY(!faux.erreur->reessayable());
-    const Issue juste = attendre(client.revelerCarte("7734"));
+    const Issue juste = attendre(client.revelerCarte(TexteSecret("7734")));
     QVERIFY2(!juste.erreur, qPrintable(juste.message()));
     QCOMPARE(json::texte(json::carteDe(juste.objet->value("carte")).value("numero")), Optionnel("9999 0417 3358 9124"));
 
@@ -255,7 +255,7 @@ void TestClientSiteDemo::dureeDuTemoinDEspace()
     const Issue longueur = attendre(suivant.typeCodeMembre("m-claire"));
     QVERIFY2(!longueur.erreur, qPrintable(longueur.message()));
     QCOMPARE(json::entier(longueur.objet->value("longueur")), 4);
-    QVERIFY(!attendre(suivant.connecterMembre("2580", "m-claire")).erreur);
+    QVERIFY(!attendre(suivant.connecterMembre(TexteSecret("2580"), "m-claire")).erreur);
 
     // Once the site's clock passes the cookie's end, the space is closed there too.
     site.avancer(std::chrono::seconds(duree + 1));
@@ -281,19 +281,19 @@ void TestClientSiteDemo::refus_data()
         << 1 << appel([](ClientVelmarin &c) { return c.typeCodeMembre("e-nora"); })
         << "Ce membre n’appartient pas à cet espace.";
     QTest::newRow("connexion sans espace ouvert")
-        << 0 << appel([](ClientVelmarin &c) { return c.connecterMembre("2580", "m-claire"); }) << espaceFerme;
+        << 0 << appel([](ClientVelmarin &c) { return c.connecterMembre(TexteSecret("2580"), "m-claire"); }) << espaceFerme;
     QTest::newRow("code personnel faux")
-        << 1 << appel([](ClientVelmarin &c) { return c.connecterMembre("0000", "m-claire"); })
+        << 1 << appel([](ClientVelmarin &c) { return c.connecterMembre(TexteSecret("0000"), "m-claire"); })
         << "Code personnel incorrect. Il reste 4 essais avant le verrouillage du profil.";
     QTest::newRow("membre sans code")
-        << 1 << appel([](ClientVelmarin &c) { return c.connecterMembre("0000", "m-jules"); })
+        << 1 << appel([](ClientVelmarin &c) { return c.connecterMembre(TexteSecret("0000"), "m-jules"); })
         << "Jules n’a pas encore de code personnel : un parent le crée depuis l’espace familial, sur le site.";
     QTest::newRow("état sans membre connecté")
         << 1 << appel([](ClientVelmarin &c) { return c.etat(); }) << sansSession;
     QTest::newRow("marché sans session") << 0 << appel([](ClientVelmarin &c) { return c.marche(); }) << sansSession;
     QTest::newRow("carte sans session") << 0 << appel([](ClientVelmarin &c) { return c.carte(); }) << sansSession;
     QTest::newRow("révélation sans session")
-        << 0 << appel([](ClientVelmarin &c) { return c.revelerCarte("4821"); }) << sansSession;
+        << 0 << appel([](ClientVelmarin &c) { return c.revelerCarte(TexteSecret("4821")); }) << sansSession;
     QTest::newRow("déconnexion sans session")
         << 0 << appel([](ClientVelmarin &c) { return c.deconnecter(); })
         << "Aucune session n’est ouverte sur cet appareil : il n’y a rien à fermer.";
@@ -318,7 +318,7 @@ void TestClientSiteDemo::refus()
     if (preparation >= 1)
         QVERIFY(!attendre(demo.client.ouvrirEspace(codeMartin, false, "familial")).erreur);
     if (preparation >= 2)
-        QVERIFY(!attendre(demo.client.connecterMembre("2580", "m-claire")).erreur);
+        QVERIFY(!attendre(demo.client.connecterMembre(TexteSecret("2580"), "m-claire")).erreur);
 
     const Issue issue = attendre(appel(demo.client));
     QVERIFY(issue.erreur);
@@ -334,14 +334,14 @@ void TestClientSiteDemo::verrouillageDuProfil()
     ClientDemo demo(site);
     QVERIFY(!attendre(demo.client.ouvrirEspace(codeMartin, false, "familial")).erreur);
     for (int essai = 1; essai < 5; ++essai)
-        QVERIFY(attendre(demo.client.connecterMembre("9999", "m-leo")).message().startsWith("Code personnel incorrect"));
-    QCOMPARE(attendre(demo.client.connecterMembre("9999", "m-leo")).message(),
+        QVERIFY(attendre(demo.client.connecterMembre(TexteSecret("9999"), "m-leo")).message().startsWith("Code personnel incorrect"));
+    QCOMPARE(attendre(demo.client.connecterMembre(TexteSecret("9999"), "m-leo")).message(),
              QStringLiteral("Code personnel incorrect. Après 5 codes erronés de suite, ce profil est verrouillé "
                             "pendant 15 minutes."));
-    QCOMPARE(attendre(demo.client.connecterMembre("1357", "m-leo")).message(),
+    QCOMPARE(attendre(demo.client.connecterMembre(TexteSecret("1357"), "m-leo")).message(),
              QStringLiteral("Ce profil est verrouillé après 5 codes erronés de suite. Réessayez dans 15 minutes."));
     site.avancer(15min);
-    QVERIFY(!attendre(demo.client.connecterMembre("1357", "m-leo")).erreur);
+    QVERIFY(!attendre(demo.client.connecterMembre(TexteSecret("1357"), "m-leo")).erreur);
     const std::array<Issue, 3> sources = QCoro::waitFor(troisSources(demo.client));
     QVERIFY(!sources[2].erreur);
     // Léo's card is frozen.
@@ -380,11 +380,11 @@ void TestClientSiteDemo::ouvertureParLaMachine()
     QCOMPARE(etat.codeTypeMembre, Optionnel("chiffres"));
     QVERIFY(!etat.message);
 
-    finir(ouverture.validerCodePersonnel("1111"));
+    finir(ouverture.validerCodePersonnel(TexteSecret("1111")));
     QCOMPARE(journal.lire(), QStringList({"codePersonnel …", "codePersonnel"}));
     QCOMPARE(etat.erreur, Optionnel("Code personnel incorrect. Il reste 4 essais avant le verrouillage du profil."));
 
-    finir(ouverture.validerCodePersonnel("2580"));
+    finir(ouverture.validerCodePersonnel(TexteSecret("2580")));
     QCOMPARE(journal.lire(), QStringList({"codePersonnel …", "ouvert"}));
     QVERIFY(!etat.erreur);
     QCOMPARE(demo.client.entrepot().reprise.dernierMembrePrenom, Optionnel("Claire"));
