@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
     second.charger();
     if (!fuzz::expireBientot(premier.temoins()))
         fuzz::exiger(fuzz::memes(second.temoins(), premier.temoins()), "le bocal revient tel quel");
-    fuzz::exiger(second.reprise == premier.reprise, "la reprise revient telle quelle");
+    fuzz::exiger(second.reprise() == premier.reprise(), "la reprise revient telle quelle");
     QFile::remove(premier.fichier());
     return 0;
 }

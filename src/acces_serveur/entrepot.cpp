@@ -2,12 +2,13 @@
 
 #include "json/lecteurs.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -156,8 +157,19 @@ bool temoinSain(const QString &nom, const QString &valeur)
 
 bool ecrivable(const QString &repertoire)
 {
+#ifdef Q_OS_WIN
     if (!QDir().mkpath(repertoire))
         return false;
+#else
+    // A folder of the user's alone when the program makes it; an existing one must be the user's and
+    // closed to other writers, or another user could swap the files inside it.
+    if (!QFileInfo::exists(repertoire)) {
+        QDir().mkpath(QFileInfo(repertoire).absolutePath());
+        QDir().mkdir(repertoire, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    if (!prive::dossierSur(repertoire))
+        return false;
+#endif
     // A name of its own for each test: two starts testing the same directory at once must not
     // remove each other's file and each conclude that it is not writable.
     QTemporaryFile essai(QDir(repertoire).filePath(QStringLiteral(".ecriture-XXXXXX")));
@@ -167,6 +179,13 @@ bool ecrivable(const QString &repertoire)
     essai.close();
     const bool efface = essai.remove();
     return ecrit && efface;
+}
+
+// Same cookie but for its expiry: the server's sliding sessions send one at every answer.
+bool memeSaufExpiration(const Temoin &a, const Temoin &b)
+{
+    return a.nom == b.nom && a.valeur == b.valeur && a.domaine == b.domaine && a.chemin == b.chemin
+        && a.securise == b.securise;
 }
 
 } // namespace
@@ -227,8 +246,19 @@ Entrepot::Entrepot()
 }
 
 Entrepot::Entrepot(const QString &repertoire, Retrecissement retrecir)
-    : m_fichier(QDir::toNativeSeparators(QDir(repertoire).filePath(nomFichier))), m_retrecir(std::move(retrecir))
+    : m_fichier(repertoire.isEmpty() ? QString()
+                                     : QDir::toNativeSeparators(QDir(repertoire).filePath(nomFichier))),
+      m_retrecir(std::move(retrecir))
 {
+    m_minuterie.setSingleShot(true);
+    m_minuterie.setInterval(delaiSauvegarde);
+    QObject::connect(&m_minuterie, &QTimer::timeout, &m_minuterie, [this] { enregistrer(); });
+}
+
+Entrepot::~Entrepot()
+{
+    if (sauvegardeEnAttente())
+        enregistrer();
 }
 
 bool Entrepot::retrecirAuProprietaire(QFileDevice &fichier)
@@ -241,19 +271,22 @@ void Entrepot::charger()
     if (m_charge)
         return;
     m_charge = true;
-    QFile fichier(m_fichier);
-    if (!fichier.exists())
+    if (m_fichier.isEmpty())
         return;
-    if (fichier.size() > tailleMaximale || !fichier.open(QIODevice::ReadOnly)) {
+    // A file planted in its place (a link, a FIFO, someone else's) is not read, and is replaced at the
+    // next save; the file is left as it is until then.
+    const prive::ResultatLecture lu = prive::lireFichier(m_fichier, tailleMaximale);
+    if (lu.issue == prive::Lecture::absent)
+        return;
+    if (lu.issue != prive::Lecture::lu) {
         oublierTout();
         return;
     }
-    const QByteArray octets = fichier.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texteLu = utf8.decode(octets);
+    const QString texteLu = utf8.decode(lu.contenu);
     QJsonParseError erreur;
     const QJsonDocument document = QJsonDocument::fromJson(texteLu.toUtf8(), &erreur);
-    if (fichier.error() != QFileDevice::NoError || utf8.hasError() || erreur.error != QJsonParseError::NoError) {
+    if (utf8.hasError() || erreur.error != QJsonParseError::NoError) {
         oublierTout();
         return;
     }
@@ -268,20 +301,54 @@ void Entrepot::charger()
     }
     const QJsonValue repriseLue = racine.value(QStringLiteral("reprise"));
     if (repriseLue.isObject())
-        reprise = Reprise::depuisJson(repriseLue.toObject());
+        m_reprise = Reprise::depuisJson(repriseLue.toObject());
 }
 
 bool Entrepot::vider()
 {
     m_temoins.clear();
-    reprise = Reprise{};
-    return !QFile::exists(m_fichier) || QFile::remove(m_fichier);
+    m_reprise = Reprise{};
+    m_minuterie.stop();
+    m_expirationsEnAttente = false;
+    return m_fichier.isEmpty() || !QFile::exists(m_fichier) || QFile::remove(m_fichier);
 }
 
 void Entrepot::oublierTout()
 {
     m_temoins.clear();
-    reprise = Reprise{};
+    m_reprise = Reprise{};
+}
+
+void Entrepot::programmer()
+{
+    if (!m_minuterie.isActive())
+        m_minuterie.start();
+}
+
+void Entrepot::noterReferenceVue(const std::optional<QString> &reference)
+{
+    if (m_reprise.referenceVue == reference)
+        return;
+    m_reprise.referenceVue = reference;
+    programmer();
+}
+
+void Entrepot::noterEspaceOuvert(const QString &typeCompte, const QString &libelleEspace)
+{
+    const Reprise avant = m_reprise;
+    m_reprise.typeCompte = typeCompte;
+    m_reprise.libelleEspace = libelleEspace;
+    if (m_reprise != avant)
+        programmer();
+}
+
+void Entrepot::noterMembreConnecte(const QString &id, const QString &prenom)
+{
+    const Reprise avant = m_reprise;
+    m_reprise.dernierMembreId = id;
+    m_reprise.dernierMembrePrenom = prenom;
+    if (m_reprise != avant)
+        programmer();
 }
 
 QByteArray Entrepot::instantane() const
@@ -293,43 +360,25 @@ QByteArray Entrepot::instantane() const
         temoins += objetSelonCles(temoin.versJson(), clesTemoin);
     }
     temoins += ']';
-    return "{\"temoins\":" + temoins + ",\"reprise\":" + objetSelonCles(reprise.versJson(), clesReprise) + '}';
+    return "{\"temoins\":" + temoins + ",\"reprise\":" + objetSelonCles(m_reprise.versJson(), clesReprise) + '}';
 }
 
 // The file holds session cookies: owner-only from its first byte where the file system keeps Unix
 // permissions, and replaced whole through a rename. A save that fails leaves the old file, or none.
 bool Entrepot::enregistrer()
 {
-    const QByteArray contenu = instantane();
-    bool amorceCreee = false;
-    if (!QFile::exists(m_fichier)) {
-        // QSaveFile creates its temporary file 0600 only when the target exists; create an empty one first.
-        QFile vide(m_fichier);
-        if (vide.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            vide.close();
-            amorceCreee = true;
-        }
-    }
-    QSaveFile fichier(m_fichier);
-    // Unbuffered: a short write (full disk, size limit) shows in write()'s count, whereas Qt's buffer
-    // would take the lost bytes for written and commit a truncated file.
-    bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (ecrit) {
-        // The temporary file takes the target's permissions; a target left wider by anyone else is narrowed
-        // here. FAT, exFAT and some network mounts refuse: the folder's own access rules are all there is,
-        // and the device must still be remembered.
-        m_retrecir(fichier);
-        ecrit = fichier.write(contenu) == contenu.size() && fichier.commit();
-    }
-    if (!ecrit && amorceCreee)
-        QFile::remove(m_fichier);
-    return ecrit;
+    m_minuterie.stop();
+    m_expirationsEnAttente = false;
+    if (m_fichier.isEmpty())
+        return false;
+    return prive::remplacerFichier(m_fichier, instantane(), m_retrecir);
 }
 
 void Entrepot::ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCookie, const QString &hoteAttendu)
 {
     const Instant instant = maintenant();
     bool change = false;
+    bool expirations = false;
     for (const QByteArray &brut : enTetesSetCookie) {
         const std::optional<SetCookie> lu = lireSetCookie(brut, adresse.host(), instant);
         if (!lu || !temoinSain(lu->nom, lu->valeur) || !domaineCouvre(lu->domaine, hoteAttendu))
@@ -349,15 +398,22 @@ void Entrepot::ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCo
                       .chemin = lu->chemin.isEmpty() ? QStringLiteral("/") : lu->chemin,
                       .securise = lu->securise};
         const auto meme = std::find_if(m_temoins.begin(), m_temoins.end(), memeNom);
-        if (meme != m_temoins.end())
+        if (meme != m_temoins.end()) {
+            if (memeSaufExpiration(*meme, temoin))
+                expirations |= meme->expireLe != temoin.expireLe;
+            else
+                change = true;
             *meme = std::move(temoin);
-        else
+        } else {
             m_temoins.append(std::move(temoin));
-        change = true;
+            change = true;
+        }
     }
-    // A failed save leaves the file as it was; the next one writes the whole jar again.
+    // A later expiry alone waits for the next real change, or for the jar's end.
     if (change)
-        enregistrer();
+        programmer();
+    else if (expirations)
+        m_expirationsEnAttente = true;
 }
 
 std::optional<QString> Entrepot::enTeteCookie(const QUrl &adresse, bool securise) const
@@ -404,5 +460,16 @@ QString repertoireDonnees()
         if (ecrivable(candidat))
             return candidat;
     }
+#ifdef Q_OS_WIN
     return QDir::toNativeSeparators(QDir::tempPath());
+#else
+    // Never the shared temporary directory itself, where another user could plant the session file
+    // or the lock: a folder of the user's alone, else nothing kept on disk.
+    if (const std::optional<QString> prive = prive::dossierPrive()) {
+        const QString secours = QDir(*prive).filePath(nomDossier);
+        if (prive::dossierFerme(secours) && ecrivable(secours))
+            return secours;
+    }
+    return QString();
+#endif
 }

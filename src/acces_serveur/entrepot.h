@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acces_serveur/fichiers_prives.h"
 #include "acces_serveur/instants.h"
 
 #include <QFileDevice>
@@ -7,8 +8,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,7 +31,7 @@ struct Temoin
     QJsonObject versJson() const;
 };
 
-// The resume record, updated directly by the opening state machine.
+// The resume record: what the opening state machine notes through the jar's operations.
 struct Reprise
 {
     std::optional<QString> typeCompte;
@@ -44,51 +47,80 @@ struct Reprise
 };
 
 // The cookie jar and its session file "temoins.json".
+//
+// Saves are coalesced: a change schedules one save a short while later (on the window's thread, as
+// everything else), and the changes made meanwhile join it; a cookie whose expiry alone moved waits
+// for the next real change. What is pending is written when the jar goes away, and a logout
+// (vider) drops it with the file. Every save writes the whole snapshot of its moment through an
+// atomic replace, so the file always holds one complete snapshot.
 class Entrepot
 {
 public:
+    // Between a change and its save.
+    static constexpr std::chrono::milliseconds delaiSauvegarde{1000};
+
     // Chooses the data directory at once (with its write test).
     Entrepot();
+    using Retrecissement = prive::Retrecissement;
     // Narrows a new session file to its owner; false where the file system cannot.
-    using Retrecissement = std::function<bool(QFileDevice &)>;
     static bool retrecirAuProprietaire(QFileDevice &fichier);
 
-    // Uses the given directory as it is; for tests, which may also stand in for the file system's
-    // narrowing.
+    // Uses the given directory as it is; an empty one keeps nothing on disk (no trustworthy
+    // directory was found). For tests, which may also stand in for the file system's narrowing.
     explicit Entrepot(const QString &repertoire, Retrecissement retrecir = retrecirAuProprietaire);
+    // Writes what is pending.
+    ~Entrepot();
+    Entrepot(const Entrepot &) = delete;
+    Entrepot &operator=(const Entrepot &) = delete;
 
+    // Empty when nothing is kept on disk.
     const QString &fichier() const { return m_fichier; }
     const QList<Temoin> &temoins() const { return m_temoins; }
+    const Reprise &reprise() const { return m_reprise; }
     bool charge() const { return m_charge; }
 
-    Reprise reprise;
+    // The resume record's updates; each schedules a save when it changes something. A failed
+    // save is not the caller's concern: the file is a cache.
+    // A version answer: the reference it served, or none.
+    void noterReferenceVue(const std::optional<QString> &reference);
+    // A space opened: the account type the user chose and the space's label.
+    void noterEspaceOuvert(const QString &typeCompte, const QString &libelleEspace);
+    // A member connected.
+    void noterMembreConnecte(const QString &id, const QString &prenom);
 
-    // The file is tiny and every call finishes its work before returning: a save started is a save
-    // done, so the file always holds the latest snapshot whole. The file is a cache, so its failures
-    // stop nothing; they are only reported.
-
-    // Reads the session file, the first time only; a damaged file counts as empty.
+    // Reads the session file, the first time only; a damaged or untrusted file counts as empty.
     void charger();
-    // Writes the jar and the resume record as they are now; false when the file could not be written
-    // (the one before it, or none, stays).
+    // Writes the jar and the resume record as they are now, and drops any pending save; false
+    // when the file could not be written (the one before it, or none, stays).
     bool enregistrer();
-    // Empties the jar and the resume record and deletes the session file; false when the file stays.
+    // A save is scheduled.
+    bool sauvegardeProgrammee() const { return m_minuterie.isActive(); }
+    // A save is scheduled, or a change of expiry waits for one.
+    bool sauvegardeEnAttente() const { return sauvegardeProgrammee() || m_expirationsEnAttente; }
+    // Empties the jar and the resume record, drops any pending save and deletes the session
+    // file; false when the file stays.
     bool vider();
 
-    // Applies one answer's Set-Cookie headers and saves the jar when it changed.
+    // Applies one answer's Set-Cookie headers; a change schedules a save.
     void ranger(const QUrl &adresse, const QList<QByteArray> &enTetesSetCookie, const QString &hoteAttendu);
     std::optional<QString> enTeteCookie(const QUrl &adresse, bool securise) const;
 
 private:
     QByteArray instantane() const;
     void oublierTout();
+    void programmer();
 
     QString m_fichier;
     Retrecissement m_retrecir;
     QList<Temoin> m_temoins;
+    Reprise m_reprise;
     bool m_charge = false;
+    QTimer m_minuterie;
+    bool m_expirationsEnAttente = false;
 };
 
-// The data directory: first writable candidate, else the temporary directory.
+// The data directory: the first candidate that is the user's own and passes the write test. Then, on
+// Windows, the temporary directory (per user there); elsewhere a folder of the user's alone
+// (prive::dossierPrive), or none at all (empty): the program then keeps nothing on disk.
 QString repertoireDonnees();
 QStringList candidatsDonnees();

@@ -137,10 +137,9 @@ QCoro::Task<> Ouverture::demarrer()
         const QJsonValue valeurReference = reponse->value(QStringLiteral("reference"));
         const std::optional<QString> reference =
             valeurReference.isString() ? std::optional(valeurReference.toString()) : std::nullopt;
-        m_client.entrepot().reprise.referenceVue = reference;
         // The session file is a cache: a save that fails costs the next start its resume record, and
-        // is not the user's concern (here and below).
-        m_client.entrepot().enregistrer();
+        // is not the user's concern (here and below). The jar saves it shortly, with the cookies.
+        m_client.entrepot().noterReferenceVue(reference);
         if (decision.verdict == VerdictMiseAJour::imposer) {
             modifier({.etape = EtapeOuverture::bloque, .chargement = false,
                       .failleSecurite = ouEffacer(decision.faillePermettrait ? decision.faillePermettrait
@@ -236,10 +235,7 @@ QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouveni
         co_return;
     }
 
-    Reprise &reprise = m_client.entrepot().reprise;
-    reprise.typeCompte = typeCompte;
-    reprise.libelleEspace = ouverture->espace.libelle;
-    m_client.entrepot().enregistrer();
+    m_client.entrepot().noterEspaceOuvert(typeCompte, ouverture->espace.libelle);
 
     if (ouverture->membres.isEmpty()) {
         modifier({.chargement = false, .erreur = aucunMembre});
@@ -304,10 +300,7 @@ QCoro::Task<> Ouverture::validerCodePersonnel(TexteSecret code)
     if (echec) {
         modifier({.chargement = false, .erreur = *echec});
     } else {
-        Reprise &reprise = m_client.entrepot().reprise;
-        reprise.dernierMembreId = membre.id;
-        reprise.dernierMembrePrenom = membre.prenom;
-        m_client.entrepot().enregistrer();
+        m_client.entrepot().noterMembreConnecte(membre.id, membre.prenom);
         modifier({.etape = EtapeOuverture::ouvert, .chargement = false, .message = effacer});
     }
     notifier();

@@ -60,10 +60,12 @@ int main(int argc, char **argv)
     // Bounded all the same, in case the timer never fires.
     for (int tour = std::atoi(argv[3]); tour < 100'000; ++tour) {
         const sauvegarde::Instantane &suivant = instantanes[static_cast<std::size_t>(tour % 2)];
-        // The resume record first: the save that ranger starts then writes the whole snapshot.
-        entrepot.reprise = suivant.reprise;
+        // The whole snapshot, then one save of it: ranger only schedules one, which never comes
+        // here since the event loop does not run.
+        entrepot.noterEspaceOuvert(*suivant.reprise.typeCompte, *suivant.reprise.libelleEspace);
+        entrepot.noterMembreConnecte(*suivant.reprise.dernierMembreId, *suivant.reprise.dernierMembrePrenom);
+        entrepot.noterReferenceVue(suivant.reprise.referenceVue);
         entrepot.ranger(sauvegarde::adresse, suivant.setCookie, sauvegarde::hote);
-        signaler('.');
         entrepot.enregistrer();
         signaler('.');
     }

@@ -426,6 +426,7 @@ void TestApi::temoinsDUnCorpsEnEchec()
     const Issue issue = attendre(client->ouvrirEspace(QStringLiteral("1"), true, QStringLiteral("famille")));
     QCOMPARE(issue.message(), message);
     QCOMPARE(nomsDesTemoins(*client), (QStringList{"sid", "pref"}));
+    QTRY_VERIFY(!client->entrepot().sauvegardeProgrammee());
     Entrepot relu(QFileInfo(client->entrepot().fichier()).path());
     relu.charger();
     QCOMPARE(relu.temoins().size(), 2);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace std::chrono;
@@ -144,6 +145,10 @@ private slots:
     void candidats();
     void repertoireChoisi_data();
     void repertoireChoisi();
+    void fichiersPlantes_data();
+    void fichiersPlantes();
+    void sauvegardesGroupees_data();
+    void sauvegardesGroupees();
 
 private:
     Environnement m_env;
@@ -231,9 +236,13 @@ void TestEntrepot::ranger()
     Entrepot entrepot(dossier.path());
     const Instant debut = maintenant();
     entrepot.ranger(adresse, octets(avant), hote);
+    QVERIFY(avant.isEmpty() || entrepot.enregistrer());
     QFile::remove(entrepot.fichier());
     entrepot.ranger(adresse, octets(entetes), hote);
     const Instant fin = maintenant();
+    // Scheduled, not written at once.
+    QCOMPARE(entrepot.sauvegardeEnAttente(), enregistre);
+    QVERIFY(!QFile::exists(entrepot.fichier()));
 
     QStringList obtenu = decrire(entrepot.temoins());
     QCOMPARE(obtenu.size(), attendu.size());
@@ -247,8 +256,9 @@ void TestEntrepot::ranger()
         }
     }
     QCOMPARE(obtenu, attendu);
-    QCOMPARE(QFile::exists(entrepot.fichier()), enregistre);
     if (enregistre) {
+        // When the save comes is sauvegardesGroupees' concern; here, what it writes.
+        QVERIFY(entrepot.enregistrer());
         // The file holds the jar as it is now; a cookie with an empty value is refused when read back.
         Entrepot relu(dossier.path());
         relu.charger();
@@ -410,14 +420,14 @@ void TestEntrepot::formatOctetPourOctet()
                                           + R"({"nom":"pref","valeur":"é\u00e9/","expire_le":"20990504T090807,1234564Z",)"
                                           + R"("domaine":"app.velmarin.test","securise":false}]})");
     entrepot.charger();
-    entrepot.reprise.dernierMembrePrenom = u"Zoé"_s;
+    entrepot.noterMembreConnecte(u"7"_s, u"Zoé"_s);
     QVERIFY(entrepot.enregistrer());
     QCOMPARE(lireFichier(entrepot.fichier()),
              QByteArray(R"({"temoins":[{"nom":"sid","valeur":"a\"b\\c","expire_le":"2099-05-04T09:08:07.123Z",)"
                         R"("domaine":".velmarin.test","chemin":"/api","securise":true},)"
                         R"({"nom":"pref","valeur":"éé/","expire_le":"2099-05-04T09:08:07.123456Z",)"
                         R"("domaine":"app.velmarin.test","chemin":"/","securise":false}],)"
-                        R"("reprise":{"type_compte":"famille","libelle_espace":"Les Martin","dernier_membre_id":null,)"
+                        R"("reprise":{"type_compte":"famille","libelle_espace":"Les Martin","dernier_membre_id":"7",)"
                         R"("dernier_membre_prenom":"Zoé","reference_vue":null}})"));
 }
 
@@ -430,9 +440,12 @@ void TestEntrepot::allerRetour()
                     {"sid=abc; Max-Age=3600; Secure; HttpOnly", "pref=clair; Max-Age=60; Path=/api",
                      "parent=1; Domain=.velmarin.test; Expires=Wed, 21 Oct 2099 07:28:00 GMT"},
                     hote);
-    entrepot.reprise = Reprise{.typeCompte = u"famille"_s, .libelleEspace = u"Les « Martin »"_s,
-                               .dernierMembreId = u"42"_s, .dernierMembrePrenom = std::nullopt,
-                               .referenceVue = u"r-5.0.9"_s};
+    entrepot.noterEspaceOuvert(u"famille"_s, u"Les « Martin »"_s);
+    entrepot.noterMembreConnecte(u"42"_s, u"Zoé \"Z\""_s);
+    entrepot.noterReferenceVue(u"r-5.0.9"_s);
+    QCOMPARE(entrepot.reprise(), (Reprise{.typeCompte = u"famille"_s, .libelleEspace = u"Les « Martin »"_s,
+                                          .dernierMembreId = u"42"_s, .dernierMembrePrenom = u"Zoé \"Z\""_s,
+                                          .referenceVue = u"r-5.0.9"_s}));
     QVERIFY(entrepot.enregistrer());
 
     Entrepot relu(dossier.path());
@@ -441,7 +454,7 @@ void TestEntrepot::allerRetour()
     QVERIFY(relu.charge());
     QCOMPARE(relu.fichier(), entrepot.fichier());
     QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
-    QCOMPARE(relu.reprise, entrepot.reprise);
+    QCOMPARE(relu.reprise(), entrepot.reprise());
 }
 
 // Saves one after the other, a cookie's among them: the file holds the last snapshot.
@@ -449,15 +462,15 @@ void TestEntrepot::derniereSauvegardeGagne()
 {
     QTemporaryDir dossier;
     Entrepot entrepot(dossier.path());
-    entrepot.reprise.typeCompte = u"premier"_s;
+    entrepot.noterEspaceOuvert(u"premier"_s, u"Un"_s);
     QVERIFY(entrepot.enregistrer());
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
-    entrepot.reprise.typeCompte = u"dernier"_s;
+    entrepot.noterEspaceOuvert(u"dernier"_s, u"Deux"_s);
     QVERIFY(entrepot.enregistrer());
 
     Entrepot relu(dossier.path());
     relu.charger();
-    QCOMPARE(relu.reprise.typeCompte, std::optional(u"dernier"_s));
+    QCOMPARE(relu.reprise().typeCompte, std::optional(u"dernier"_s));
     QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
 }
 
@@ -496,7 +509,7 @@ void TestEntrepot::fichiersAbimes()
     entrepot.charger();
     QVERIFY(entrepot.charge());
     QCOMPARE(decrire(entrepot.temoins()), QStringList());
-    QCOMPARE(entrepot.reprise, Reprise());
+    QCOMPARE(entrepot.reprise(), Reprise());
     QCOMPARE(lireFichier(entrepot.fichier()), contenu);
 }
 
@@ -518,11 +531,11 @@ void TestEntrepot::abimeApresRanger()
     QTemporaryDir dossier;
     Entrepot entrepot(dossier.path());
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
-    entrepot.reprise.typeCompte = u"famille"_s;
+    entrepot.noterEspaceOuvert(u"famille"_s, u"Les Martin"_s);
     ecrireFichier(entrepot.fichier(), contenu);
     entrepot.charger();
     QCOMPARE(entrepot.temoins().size(), garde ? 1 : 0);
-    QCOMPARE(entrepot.reprise.typeCompte.has_value(), garde);
+    QCOMPARE(entrepot.reprise().typeCompte.has_value(), garde);
 }
 
 void TestEntrepot::chargerUneSeuleFois()
@@ -540,8 +553,11 @@ void TestEntrepot::chargerUneSeuleFois()
 void TestEntrepot::permissionsProprietaire_data()
 {
     QTest::addColumn<bool>("existant");
-    QTest::newRow("nouveau fichier") << false;
-    QTest::newRow("fichier existant ouvert à tous") << true;
+    QTest::addColumn<int>("masque");
+    QTest::newRow("nouveau fichier") << false << 0;
+    QTest::newRow("fichier existant ouvert à tous") << true << 0;
+    // A umask that takes the owner's own write bit: the file is narrowed to 0600, not left read-only.
+    QTest::newRow("masque 0277") << false << 0277;
 }
 
 // Owner-only whatever the umask and whatever mode an older file had; no temporary file is left behind.
@@ -557,9 +573,12 @@ void TestEntrepot::permissionsProprietaire()
         ecrireFichier(entrepot.fichier(), "{}");
         QVERIFY(::chmod(QFile::encodeName(entrepot.fichier()).constData(), 0666) == 0);
     }
-    const mode_t ancien = ::umask(0);
+    QFETCH(int, masque);
+    const mode_t ancien = ::umask(static_cast<mode_t>(masque));
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    const bool enregistre = entrepot.enregistrer();
     ::umask(ancien);
+    QVERIFY(enregistre);
 
     struct stat etat{};
     QCOMPARE(::stat(QFile::encodeName(entrepot.fichier()).constData(), &etat), 0);
@@ -626,16 +645,17 @@ void TestEntrepot::retrecissementRefuse()
     });
     entrepot.charger();
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
-    entrepot.reprise.typeCompte = u"familial"_s;
+    entrepot.noterEspaceOuvert(u"familial"_s, u"Les Martin"_s);
     QVERIFY(entrepot.enregistrer());
     entrepot.ranger(adresse, {"appareil=xyz; Max-Age=600"}, hote);
-    QCOMPARE(demandes, 3);
+    QVERIFY(entrepot.enregistrer());
+    QCOMPARE(demandes, 2);
 
     Entrepot relu(dossier.path());
     relu.charger();
     QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
     QCOMPARE(relu.temoins().size(), 2);
-    QCOMPARE(relu.reprise.typeCompte, std::optional(u"familial"_s));
+    QCOMPARE(relu.reprise().typeCompte, std::optional(u"familial"_s));
     QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"temoins.json"_s});
 }
@@ -646,13 +666,19 @@ void TestEntrepot::vider()
     Entrepot entrepot(dossier.path());
     entrepot.charger();
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
-    entrepot.reprise.typeCompte = u"famille"_s;
+    entrepot.noterEspaceOuvert(u"famille"_s, u"Les Martin"_s);
+    QVERIFY(entrepot.enregistrer());
     QVERIFY(QFile::exists(entrepot.fichier()));
+    // A change still pending is dropped with the file: nothing writes it back once the save is due.
+    entrepot.ranger(adresse, {"autre=1; Max-Age=60"}, hote);
+    QVERIFY(entrepot.sauvegardeEnAttente());
 
     QVERIFY(entrepot.vider());
+    QVERIFY(!entrepot.sauvegardeEnAttente());
+    QTest::qWait(int(Entrepot::delaiSauvegarde.count()) + 300);
     QVERIFY(!QFile::exists(entrepot.fichier()));
     QVERIFY(entrepot.temoins().isEmpty());
-    QCOMPARE(entrepot.reprise, Reprise());
+    QCOMPARE(entrepot.reprise(), Reprise());
     QVERIFY(entrepot.charge());
     QVERIFY(entrepot.vider()); // no file left: still fine
 
@@ -670,10 +696,10 @@ void TestEntrepot::viderImpossible()
     Entrepot entrepot(dossier.path());
     QVERIFY(QDir().mkpath(QDir(entrepot.fichier()).filePath(u"dedans"_s)));
     entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
-    entrepot.reprise.typeCompte = u"famille"_s;
+    entrepot.noterEspaceOuvert(u"famille"_s, u"Les Martin"_s);
     QVERIFY(!entrepot.vider());
     QVERIFY(entrepot.temoins().isEmpty());
-    QCOMPARE(entrepot.reprise, Reprise());
+    QCOMPARE(entrepot.reprise(), Reprise());
     QVERIFY(QFileInfo(entrepot.fichier()).isDir());
 }
 
@@ -726,17 +752,37 @@ void TestEntrepot::repertoireChoisi_data()
     QTest::addColumn<bool>("variables");
     QTest::addColumn<bool>("appdataVide");
     QTest::addColumn<QStringList>("bloques");
-    QTest::addColumn<QString>("attendu");
+    QTest::addColumn<QString>("piege"); // how the row makes a folder untrustworthy (Unix only)
+    QTest::addColumn<QString>("attendu"); // "" : nothing kept on disk
 
     const QString appdata = u"appdata"_s, profil = u"profil"_s, donnees = u"donnees"_s, courant = u"courant"_s;
-    QTest::newRow("APPDATA d’abord") << true << false << QStringList() << appdata;
-    QTest::newRow("APPDATA vide : le profil, parents créés") << true << true << QStringList() << profil;
-    QTest::newRow("APPDATA bloqué") << true << false << QStringList{appdata} << profil;
-    QTest::newRow("variables absentes") << false << false << QStringList() << donnees;
-    QTest::newRow("APPDATA et profil bloqués") << true << false << QStringList{appdata, profil} << donnees;
-    QTest::newRow("seul le répertoire courant") << true << false << QStringList{appdata, profil, donnees} << courant;
-    QTest::newRow("aucun : le temporaire lui-même") << true << false << QStringList{appdata, profil, donnees, courant}
-                                                  << u"temporaire"_s;
+    const QStringList tous{appdata, profil, donnees, courant};
+    QTest::newRow("APPDATA d’abord") << true << false << QStringList() << QString() << appdata;
+    QTest::newRow("APPDATA vide : le profil, parents créés") << true << true << QStringList() << QString() << profil;
+    QTest::newRow("APPDATA bloqué") << true << false << QStringList{appdata} << QString() << profil;
+    QTest::newRow("variables absentes") << false << false << QStringList() << QString() << donnees;
+    QTest::newRow("APPDATA et profil bloqués") << true << false << QStringList{appdata, profil} << QString() << donnees;
+    QTest::newRow("seul le répertoire courant") << true << false << QStringList{appdata, profil, donnees} << QString()
+                                                << courant;
+    // Windows: the temporary folder itself, per user there. Elsewhere a folder of the user's alone in
+    // it, never the shared folder itself.
+    QTest::newRow("aucun : le dossier de secours") << true << false << tous << QString() << u"secours"_s;
+#ifndef Q_OS_WIN
+    QTest::newRow("APPDATA d’un autre utilisateur") << true << false << QStringList() << u"appdata étranger"_s
+                                                   << profil;
+    QTest::newRow("APPDATA ouvert à tous en écriture") << true << false << QStringList() << u"appdata 0777"_s
+                                                      << profil;
+    QTest::newRow("aucun : le dossier d’exécution privé") << true << false << tous << u"exécution"_s
+                                                         << u"exécution"_s;
+    QTest::newRow("aucun : dossier d’exécution ouvert, le secours") << true << false << tous
+                                                                    << u"exécution 0755"_s << u"secours"_s;
+    QTest::newRow("aucun, secours d’un autre utilisateur : rien sur disque") << true << false << tous
+                                                                            << u"secours étranger"_s << QString();
+    QTest::newRow("aucun, secours en lien : rien sur disque") << true << false << tous << u"secours lien"_s
+                                                              << QString();
+    QTest::newRow("aucun, secours ouvert à tous : rien sur disque") << true << false << tous
+                                                                    << u"secours 0777"_s << QString();
+#endif
 }
 
 // Each candidate is blocked in its own way (a file where the folder goes, a file where a parent goes,
@@ -746,16 +792,24 @@ void TestEntrepot::repertoireChoisi()
     QFETCH(bool, variables);
     QFETCH(bool, appdataVide);
     QFETCH(QStringList, bloques);
+    QFETCH(QString, piege);
     QFETCH(QString, attendu);
     QTemporaryDir racine;
     const QDir r(racine.path());
-    for (const QString &sous : {u"appdata"_s, u"maison"_s, u"courant"_s, u"tmp"_s})
+    for (const QString &sous : {u"appdata"_s, u"maison"_s, u"courant"_s, u"tmp"_s, u"ailleurs"_s})
         QVERIFY(r.mkpath(sous));
+#ifdef Q_OS_WIN
+    const QString secours = r.filePath(u"tmp"_s);
+#else
+    const QString secours = r.filePath(u"tmp/velmarin-%1/VELMARIN"_s.arg(::geteuid()));
+#endif
     const QMap<QString, QString> chemins{{u"appdata"_s, r.filePath(u"appdata/VELMARIN"_s)},
                                          {u"profil"_s, r.filePath(u"profil/a/b/VELMARIN"_s)},
                                          {u"donnees"_s, r.filePath(u"maison/.qttest/share/VELMARIN"_s)},
                                          {u"courant"_s, r.filePath(u"courant/VELMARIN"_s)},
-                                         {u"temporaire"_s, r.filePath(u"tmp"_s)}};
+                                         {u"secours"_s, secours},
+                                         {u"exécution"_s, r.filePath(u"run/VELMARIN"_s)},
+                                         {QString(), QString()}};
     if (variables) {
         m_env.poser("APPDATA", appdataVide ? QString() : r.filePath(u"appdata"_s));
         m_env.poser("USERPROFILE", r.filePath(u"profil/a/b"_s));
@@ -765,12 +819,48 @@ void TestEntrepot::repertoireChoisi()
     }
     m_env.poser("HOME", r.filePath(u"maison"_s));
     m_env.poser("TMPDIR", r.filePath(u"tmp"_s));
+    m_env.retirer("XDG_RUNTIME_DIR");
 #ifdef Q_OS_WIN
     // Windows' temporary folder comes from TMP; and there the platform's data location is not a
     // candidate, so the current directory comes right after the user's folders.
     m_env.poser("TMP", r.filePath(u"tmp"_s));
     if (attendu == u"donnees")
         attendu = u"courant"_s;
+#else
+    // What another local user can do: own a folder, open it to all, put a link in its place.
+    const auto etranger = [](const QString &chemin) {
+        if (::geteuid() != 0)
+            QSKIP("Only root can give a folder to another user");
+        QVERIFY(::chown(QFile::encodeName(chemin).constData(), 4242, 4242) == 0);
+    };
+    const auto mode = [](const QString &chemin, mode_t m) {
+        QVERIFY(::chmod(QFile::encodeName(chemin).constData(), m) == 0);
+    };
+    const QString prive = QFileInfo(secours).path();
+    if (piege.startsWith(u"appdata"))
+        QVERIFY(r.mkpath(u"appdata/VELMARIN"_s));
+    if (piege == u"appdata étranger")
+        etranger(chemins[u"appdata"_s]);
+    if (piege == u"appdata 0777")
+        mode(chemins[u"appdata"_s], 0777);
+    if (piege.startsWith(u"exécution")) {
+        QVERIFY(r.mkpath(u"run"_s));
+        mode(r.filePath(u"run"_s), piege == u"exécution" ? 0700 : 0755);
+        m_env.poser("XDG_RUNTIME_DIR", r.filePath(u"run"_s));
+    }
+    if (piege == u"secours étranger") {
+        QVERIFY(QDir().mkdir(prive));
+        mode(prive, 0700);
+        etranger(prive);
+    }
+    if (piege == u"secours lien")
+        QVERIFY(QFile::link(r.filePath(u"ailleurs"_s), prive));
+    if (piege == u"secours 0777") {
+        QVERIFY(QDir().mkdir(prive));
+        mode(prive, 0777);
+    }
+    if (QTest::currentTestFailed())
+        return;
 #endif
     QDir::setCurrent(r.filePath(u"courant"_s));
     if (bloques.contains(u"appdata"))
@@ -784,10 +874,181 @@ void TestEntrepot::repertoireChoisi()
 
     const QString choisi = repertoireDonnees();
     QCOMPARE(choisi, QDir::toNativeSeparators(chemins[attendu]));
+    Entrepot entrepot;
+    if (attendu.isEmpty()) {
+        // Nothing kept anywhere, and nothing written in the shared folder.
+        QVERIFY(entrepot.fichier().isEmpty());
+        entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+        QVERIFY(!entrepot.enregistrer());
+        QCOMPARE(entrepot.temoins().size(), 1);
+        QCOMPARE(QDir(r.filePath(u"tmp"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        QCOMPARE(QDir(r.filePath(u"ailleurs"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
     QVERIFY(QFileInfo(choisi).isDir());
     QVERIFY(!QFile::exists(QDir(choisi).filePath(u".ecriture"_s)) || attendu == u"courant");
-    const Entrepot entrepot;
     QCOMPARE(entrepot.fichier(), QDir::toNativeSeparators(chemins[attendu] + u"/temoins.json"_s));
+#ifndef Q_OS_WIN
+    if (attendu == u"secours" || attendu == u"exécution") {
+        // Made by the program for the user alone.
+        struct stat etat{};
+        QCOMPARE(::lstat(QFile::encodeName(choisi).constData(), &etat), 0);
+        QCOMPARE(etat.st_mode & 07777, mode_t(0700));
+        if (attendu == u"secours") {
+            QCOMPARE(::lstat(QFile::encodeName(prive).constData(), &etat), 0);
+            QCOMPARE(etat.st_mode & 07777, mode_t(0700));
+        }
+    }
+#endif
+}
+
+// Another local user plants something where the session file goes: it is neither followed, nor
+// waited on, nor read; the next save puts the user's own file in its place, and nothing of the
+// user's elsewhere is touched.
+void TestEntrepot::fichiersPlantes_data()
+{
+    QTest::addColumn<QString>("plante");
+    QTest::newRow("lien vers un autre fichier de l’utilisateur") << u"lien"_s;
+    QTest::newRow("lien vers un fichier à créer") << u"lien pendant"_s;
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("fichier d’un autre utilisateur") << u"étranger"_s;
+}
+
+void TestEntrepot::fichiersPlantes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps per-user folders; links and FIFOs are Unix matters here");
+#else
+    QFETCH(QString, plante);
+    QTemporaryDir dossier, ailleurs;
+    const QString precieux = ailleurs.filePath(u"precieux.txt"_s);
+    const QString aCreer = ailleurs.filePath(u"a-creer.txt"_s);
+    ecrireFichier(precieux, "à garder");
+    Entrepot entrepot(dossier.path());
+    const QByteArray chemin = QFile::encodeName(entrepot.fichier());
+    // What the intruder would have the victim load.
+    const QByteArray intrus = "{\"temoins\":[" + temoinJson("sid", "intrus", "app.velmarin.test", "/", false)
+        + R"(],"reprise":{"type_compte":"intrus"}})";
+    if (plante == u"lien") {
+        ecrireFichier(precieux, intrus);
+        QVERIFY(QFile::link(precieux, entrepot.fichier()));
+    } else if (plante == u"lien pendant") {
+        QVERIFY(QFile::link(aCreer, entrepot.fichier()));
+    } else if (plante == u"fifo") {
+        QCOMPARE(::mkfifo(chemin.constData(), 0600), 0);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("Only root can give a file to another user");
+        ecrireFichier(entrepot.fichier(), intrus);
+        QCOMPARE(::chown(chemin.constData(), 4242, 4242), 0);
+    }
+    const QByteArray avant = lireFichier(precieux);
+
+    entrepot.charger();
+    QVERIFY(entrepot.temoins().isEmpty());
+    QCOMPARE(entrepot.reprise(), Reprise());
+    entrepot.ranger(adresse, {"sid=abc; Max-Age=60"}, hote);
+    QVERIFY(entrepot.enregistrer());
+
+    QCOMPARE(lireFichier(precieux), avant);
+    QVERIFY(!QFile::exists(aCreer));
+    struct stat etat{};
+    QCOMPARE(::lstat(chemin.constData(), &etat), 0);
+    QVERIFY(S_ISREG(etat.st_mode));
+    QCOMPARE(etat.st_uid, ::geteuid());
+    QCOMPARE(etat.st_mode & 07777, mode_t(0600));
+    Entrepot relu(dossier.path());
+    relu.charger();
+    QCOMPARE(decrire(relu.temoins()), decrire(entrepot.temoins()));
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"temoins.json"_s});
+#endif
+}
+
+// Saves are coalesced: each scenario is a list of steps, and the saves are counted as the file
+// system's narrowing is asked for, once per file written.
+void TestEntrepot::sauvegardesGroupees_data()
+{
+    QTest::addColumn<QStringList>("etapes");
+    QTest::addColumn<int>("sauvegardes");
+    QTest::addColumn<QStringList>("attendu"); // the file's cookies at the end, "nom=valeur|+secondes" or a date
+
+    // "c:…" a Set-Cookie header, "espace" a space noted, "attendre" past the delay, "enregistrer" a save
+    // now, "vider" a logout, "fin" the jar's end.
+    QTest::newRow("trois changements dans la seconde : une sauvegarde")
+        << QStringList{u"c:sid=1; Max-Age=600"_s, u"espace"_s, u"c:appareil=2; Max-Age=900"_s, u"attendre"_s}
+        << 1 << QStringList{u"sid=1|+600"_s, u"appareil=2|+900"_s};
+    QTest::newRow("deux changements séparés : deux sauvegardes")
+        << QStringList{u"c:sid=1; Max-Age=600"_s, u"attendre"_s, u"c:sid=2; Max-Age=600"_s, u"attendre"_s}
+        << 2 << QStringList{u"sid=2|+600"_s};
+    QTest::newRow("une expiration seule attend le prochain vrai changement")
+        << QStringList{u"c:sid=1; Max-Age=600"_s, u"attendre"_s, u"c:sid=1; Max-Age=1200"_s, u"attendre"_s,
+                       u"c:autre=x; Max-Age=60"_s, u"attendre"_s}
+        << 2 << QStringList{u"sid=1|+1200"_s, u"autre=x|+60"_s};
+    QTest::newRow("une expiration seule est écrite à la fin")
+        << QStringList{u"c:sid=1; Max-Age=600"_s, u"enregistrer"_s, u"c:sid=1; Max-Age=1200"_s, u"attendre"_s,
+                       u"fin"_s}
+        << 2 << QStringList{u"sid=1|+1200"_s};
+    QTest::newRow("une sauvegarde en attente est écrite à la fin")
+        << QStringList{u"c:sid=1; Max-Age=600"_s, u"fin"_s} << 1 << QStringList{u"sid=1|+600"_s};
+    QTest::newRow("une réponse sans changement ne sauvegarde rien")
+        << QStringList{u"c:sid=1; Expires=2099-01-02T03:04:05Z"_s, u"enregistrer"_s,
+                       u"c:sid=1; Expires=2099-01-02T03:04:05Z"_s, u"c:x=1"_s, u"attendre"_s, u"fin"_s}
+        << 1 << QStringList{u"sid=1|2099-01-02T03:04:05.000Z"_s};
+    QTest::newRow("une déconnexion abandonne ce qui attend")
+        << QStringList{u"c:sid=1; Max-Age=600"_s, u"enregistrer"_s, u"c:sid=; Max-Age=0"_s, u"espace"_s,
+                       u"vider"_s, u"attendre"_s, u"fin"_s}
+        << 1 << QStringList{u"∅"_s};
+}
+
+void TestEntrepot::sauvegardesGroupees()
+{
+    QFETCH(QStringList, etapes);
+    QFETCH(int, sauvegardes);
+    QFETCH(QStringList, attendu);
+    QTemporaryDir dossier;
+    int ecrites = 0;
+    const Instant debut = maintenant();
+    {
+        Entrepot entrepot(dossier.path(), [&ecrites](QFileDevice &fichier) {
+            ++ecrites;
+            return Entrepot::retrecirAuProprietaire(fichier);
+        });
+        entrepot.charger();
+        for (const QString &etape : etapes) {
+            if (etape.startsWith(u"c:")) {
+                entrepot.ranger(adresse, {etape.mid(2).toUtf8()}, hote);
+            } else if (etape == u"espace") {
+                entrepot.noterEspaceOuvert(u"familial"_s, u"Les Martin"_s);
+            } else if (etape == u"attendre") {
+                const int avant = ecrites;
+                // Not at once: a save comes a while after the change that asked for it.
+                QTest::qWait(int(Entrepot::delaiSauvegarde.count()) / 2);
+                QCOMPARE(ecrites, avant);
+                QTest::qWait(int(Entrepot::delaiSauvegarde.count()));
+            } else if (etape == u"enregistrer") {
+                QVERIFY(entrepot.enregistrer());
+            } else if (etape == u"vider") {
+                QVERIFY(entrepot.vider());
+            } else if (etape == u"fin") {
+                break;
+            }
+        }
+    }
+    QCOMPARE(ecrites, sauvegardes);
+    Entrepot relu(dossier.path());
+    relu.charger();
+    QStringList lu;
+    for (const Temoin &t : relu.temoins()) {
+        const auto secondes = std::chrono::duration_cast<seconds>(t.expireLe - debut).count();
+        // Within the seconds the scenario took.
+        lu.append(t.nom + u"="_s + t.valeur + u"|"_s
+                  + (secondes > 86'400 ? ecrireIso8601(t.expireLe) : u"+"_s + QString::number(secondes / 10 * 10)));
+    }
+    if (!QFile::exists(relu.fichier()))
+        lu.append(u"∅"_s);
+    QCOMPARE(lu, attendu);
 }
 
 QTEST_GUILESS_MAIN(TestEntrepot)

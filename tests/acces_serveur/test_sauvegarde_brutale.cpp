@@ -58,7 +58,7 @@ QStringList charge(const QString &dossier)
 {
     Entrepot entrepot(dossier);
     entrepot.charger();
-    return decrire(entrepot.temoins(), entrepot.reprise);
+    return decrire(entrepot.temoins(), entrepot.reprise());
 }
 
 int mode(const QString &chemin)

@@ -121,9 +121,12 @@ const QJsonObject espaceDuSite = objetDe(
         "membres": [{"id": "m-anna", "prenom": "Anna", "code_type": "schema"}, {"id": "m-bob", "prenom": "Bob"}],
         "appareil_memorise": true})");
 
-// The resume record as the session file holds it (empty when there is no file).
+// The resume record as the session file holds it (empty when there is no file), once the save that
+// a change scheduled is written.
 QJsonObject repriseBrute(ClientVelmarin &client)
 {
+    if (!QTest::qWaitFor([&client] { return !client.entrepot().sauvegardeProgrammee(); }, 10'000))
+        qWarning("the scheduled save did not come");
     QFile fichier(client.entrepot().fichier());
     if (!fichier.open(QIODevice::ReadOnly))
         return {};
@@ -409,7 +412,7 @@ void TestOuverture::demarrage()
     QCOMPARE(banc.demandes("/api/acces/types"), etapes.size() == 3 ? 1 : 0);
     // Saved after every successful version check, and only then.
     QCOMPARE(referenceVueSurDisque(*banc.client), opt(reference));
-    QCOMPARE(banc.client->entrepot().reprise.referenceVue, opt(reference));
+    QCOMPARE(banc.client->entrepot().reprise().referenceVue, opt(reference));
 }
 
 void TestOuverture::typesLus_data()
@@ -767,7 +770,7 @@ void TestOuverture::ouvertureEspace()
         attendue.libelleEspace = libelleEnregistre;
     }
     QVERIFY(repriseSurDisque(*banc.client) == attendue);
-    QVERIFY(banc.client->entrepot().reprise == attendue);
+    QVERIFY(banc.client->entrepot().reprise() == attendue);
 }
 
 void TestOuverture::choixDuMembre_data()
@@ -1006,7 +1009,7 @@ void TestOuverture::deconnexion()
     QVERIFY(connecte.miseAJour);
     Entrepot &entrepot = banc.client->entrepot();
     QCOMPARE(entrepot.temoins().size(), 1);
-    QVERIFY(QFile::exists(entrepot.fichier()));
+    QTRY_VERIFY(QFile::exists(entrepot.fichier()));
     reponse(banc.route("POST", "/api/deconnexion"));
 
     QCOMPARE(finir(banc.ouverture.seDeconnecter()), opt(avis));
@@ -1014,7 +1017,7 @@ void TestOuverture::deconnexion()
     QVERIFY(!banc.notifies.first().erreur);
     QCOMPARE(banc.demandes("/api/deconnexion"), 1);
     QVERIFY(entrepot.temoins().isEmpty());
-    QVERIFY(entrepot.reprise == Reprise{});
+    QVERIFY(entrepot.reprise() == Reprise{});
     QVERIFY(!QFile::exists(entrepot.fichier()));
 
     // The space is forgotten; what the site said (its types, its version decision, its

@@ -383,7 +383,7 @@ void TestFenetreBoutEnBout::parcoursComplet()
     QCOMPARE(objetDe(connexion.corps).value("code_personnel").toString(), codePersonnel);
     QVERIFY(connexion.enTete("cookie").contains(temoinAppareil));
     QTRY_COMPARE(banc.enfant<QLabel>(QStringLiteral("prenomEntete"))->text(), QStringLiteral("Claire"));
-    QVERIFY(QFile::exists(banc.fichierSession()));
+    QTRY_VERIFY(QFile::exists(banc.fichierSession()));
 
     // Session: the capital as the amount format writes it.
     QTRY_VERIFY(contient(textesDe(banc.enfant(QStringLiteral("ongletSession"))), QStringLiteral("250\u202F000,00")));
@@ -617,9 +617,13 @@ void TestFenetreBoutEnBout::aucunSecretNeSortNiNeResteSurLeDisque()
         CaptureDeSortie capture;
         banc.ouvrir();
         allerJusquALEspace(banc, QStringLiteral("48151623"), 0, codePersonnel);
-        QFile session(banc.fichierSession());
-        QVERIFY(session.open(QIODevice::ReadOnly));
-        sessionConnectee = session.readAll();
+        // The connected member's cookie reaches the file with the save its answer scheduled.
+        const auto lireSession = [&banc] {
+            QFile session(banc.fichierSession());
+            return session.open(QIODevice::ReadOnly) ? session.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(lireSession().contains(temoinSession.mid(temoinSession.indexOf('=') + 1)));
+        sessionConnectee = lireSession();
 
         choisirOnglet(banc, 2, QStringLiteral("ongletCarte"));
         QTRY_VERIFY(banc.enfant(QStringLiteral("boutonAfficherNumero")));

@@ -18,6 +18,11 @@
 #include <array>
 #include <functional>
 
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 using namespace std::chrono_literals;
 using Optionnel = std::optional<QString>;
 using Appel = std::function<QCoro::Task<QJsonObject>(ClientVelmarin &)>;
@@ -106,6 +111,54 @@ private:
     QStringList m_etapes;
 };
 
+#ifdef Q_OS_LINUX
+// The session file's replacements as the file system sees them: every save renames a new file onto
+// it, so each rename is one save that reached the disk.
+class CompteurDeSauvegardes
+{
+public:
+    explicit CompteurDeSauvegardes(const QString &dossier)
+        : m_inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_inotify >= 0)
+            inotify_add_watch(m_inotify, QFile::encodeName(dossier).constData(), IN_MOVED_TO);
+    }
+    ~CompteurDeSauvegardes()
+    {
+        if (m_inotify >= 0)
+            ::close(m_inotify);
+    }
+    bool pret() const { return m_inotify >= 0; }
+
+    // The saves since the last call.
+    int lire()
+    {
+        int sauvegardes = 0;
+        alignas(inotify_event) char tampon[8192];
+        for (;;) {
+            const ssize_t lus = ::read(m_inotify, tampon, sizeof tampon);
+            if (lus <= 0)
+                return sauvegardes;
+            for (ssize_t i = 0; i < lus;) {
+                const auto *evenement = reinterpret_cast<const inotify_event *>(tampon + i);
+                if (evenement->len > 0 && qstrcmp(evenement->name, "temoins.json") == 0)
+                    ++sauvegardes;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + evenement->len);
+            }
+        }
+    }
+
+private:
+    int m_inotify;
+};
+#endif
+
+// A person reading a screen or typing a code: longer than the delay between a change and its save.
+void pauseDUtilisateur()
+{
+    QTest::qWait(int(Entrepot::delaiSauvegarde.count()) * 3 / 2);
+}
+
 } // namespace
 
 class TestClientSiteDemo : public QObject
@@ -122,6 +175,7 @@ private slots:
     void refus();
     void verrouillageDuProfil();
     void ouvertureParLaMachine();
+    void sauvegardesParConnexion();
     void espacesParticuliers_data();
     void espacesParticuliers();
     void politiqueDeVersion_data();
@@ -169,7 +223,7 @@ void TestClientSiteDemo::ouvertureComplete()
     QVERIFY(temoinEspace);
     QCOMPARE(temoinEspace->domaine, QStringLiteral("127.0.0.1"));
     QVERIFY(temoinEspace->securise);
-    QVERIFY(QFile::exists(client.entrepot().fichier()));
+    QTRY_VERIFY(QFile::exists(client.entrepot().fichier()));
 
     const Issue longueur = attendre(client.typeCodeMembre("m-ines"));
     QVERIFY2(!longueur.erreur, qPrintable(longueur.message()));
@@ -248,7 +302,9 @@ void TestClientSiteDemo::dureeDuTemoinDEspace()
     QVERIFY(t);
     QVERIFY2(qAbs(resteDe(*t) - duree) <= 5, qPrintable(QString::number(resteDe(*t))));
 
-    // The program started again on this device finds the space still open through its session file.
+    // The program started again on this device, once the save the answer scheduled is written, finds
+    // the space still open through its session file.
+    QTRY_VERIFY(!demo.client.entrepot().sauvegardeProgrammee());
     ClientVelmarin suivant(reglagesPour(site, demo.repertoire.path()));
     suivant.entrepot().charger();
     QCOMPARE(suivant.entrepot().temoins().size(), 1);
@@ -371,7 +427,7 @@ void TestClientSiteDemo::ouvertureParLaMachine()
     QCOMPARE(etat.message, Optionnel("Cet appareil est reconnu : vous n’aurez pas à retaper ce code avant trente jours."));
     QCOMPARE(etat.espace->libelle, QStringLiteral("Famille Martin"));
     QCOMPARE(etat.membres.size(), 4);
-    QCOMPARE(demo.client.entrepot().reprise.libelleEspace, Optionnel("Famille Martin"));
+    QCOMPARE(demo.client.entrepot().reprise().libelleEspace, Optionnel("Famille Martin"));
 
     finir(ouverture.choisirMembre(etat.membres[0]));
     QCOMPARE(journal.lire(), QStringList({"codePersonnel", "codePersonnel"}));
@@ -387,7 +443,7 @@ void TestClientSiteDemo::ouvertureParLaMachine()
     finir(ouverture.validerCodePersonnel(TexteSecret("2580")));
     QCOMPARE(journal.lire(), QStringList({"codePersonnel …", "ouvert"}));
     QVERIFY(!etat.erreur);
-    QCOMPARE(demo.client.entrepot().reprise.dernierMembrePrenom, Optionnel("Claire"));
+    QCOMPARE(demo.client.entrepot().reprise().dernierMembrePrenom, Optionnel("Claire"));
     const std::array<Issue, 3> sources = QCoro::waitFor(troisSources(ouverture.client()));
     for (const Issue &source : sources)
         QVERIFY2(!source.erreur, qPrintable(source.message()));
@@ -411,6 +467,69 @@ void TestClientSiteDemo::ouvertureParLaMachine()
     finir(ouverture.ouvrirAvecCodeEspace(codeMartin, false, "familial"));
     QCOMPARE(journal.lire(), QStringList({"codeEspace …", "choixMembre"}));
     QVERIFY(!etat.message);
+}
+
+// The saves of the session file during a whole login at a person's pace, then a refresh of the
+// connected space, counted on disk: the site's answers set and renew cookies at nearly every call,
+// and each change no longer costs a save of its own on the window's thread.
+void TestClientSiteDemo::sauvegardesParConnexion()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("The file system's notifications counted here are Linux's");
+#else
+    SiteDemoEnCours site;
+    ClientDemo demo(site);
+    Ouverture ouverture(demo.client);
+    const EtatOuverture &etat = ouverture.etat();
+    CompteurDeSauvegardes compteur(demo.repertoire.path());
+    QVERIFY(compteur.pret());
+
+    finir(ouverture.demarrer());
+    pauseDUtilisateur();
+    const int demarrage = compteur.lire();
+    QCOMPARE(demarrage, 1); // the reference the site served
+
+    finir(ouverture.ouvrirAvecCodeEspace(codeMartin, true, "familial"));
+    QCOMPARE(etat.etape, EtapeOuverture::choixMembre);
+    pauseDUtilisateur();
+    finir(ouverture.choisirMembre(etat.membres[0]));
+    pauseDUtilisateur();
+    finir(ouverture.validerCodePersonnel("2580"));
+    QCOMPARE(etat.etape, EtapeOuverture::ouvert);
+    // The connected space starts its three sources at once.
+    for (const Issue &source : QCoro::waitFor(troisSources(ouverture.client())))
+        QVERIFY2(!source.erreur, qPrintable(source.message()));
+    pauseDUtilisateur();
+    const int connexion = compteur.lire();
+    QVERIFY2(connexion >= 1 && connexion <= 2, qPrintable(QString::number(connexion)));
+
+    for (const Issue &source : QCoro::waitFor(troisSources(ouverture.client())))
+        QVERIFY2(!source.erreur, qPrintable(source.message()));
+    pauseDUtilisateur();
+    const int rafraichissement = compteur.lire();
+    QVERIFY2(rafraichissement <= 1, qPrintable(QString::number(rafraichissement)));
+    qInfo("sauvegardes du fichier de session : %d au démarrage, %d pour une connexion, %d pour un "
+          "rafraîchissement", demarrage, connexion, rafraichissement);
+
+    // What was saved is the connected session: a new start finds the space, the member and both cookies.
+    {
+        Entrepot relu(demo.repertoire.path());
+        relu.charger();
+        QStringList noms;
+        for (const Temoin &t : relu.temoins())
+            noms.append(t.nom);
+        QVERIFY2(noms.contains("velmarin_espace") && noms.contains("velmarin_membre"), qPrintable(noms.join(u',')));
+        QCOMPARE(relu.reprise().dernierMembrePrenom, Optionnel("Claire"));
+        QCOMPARE(relu.reprise().libelleEspace, Optionnel("Famille Martin"));
+    }
+
+    // A logout leaves no file, and nothing pending writes one back afterwards.
+    QVERIFY(!QCoro::waitFor(ouverture.seDeconnecter()));
+    QVERIFY(!QFile::exists(demo.client.entrepot().fichier()));
+    pauseDUtilisateur();
+    QVERIFY(!QFile::exists(demo.client.entrepot().fichier()));
+    QCOMPARE(compteur.lire(), 0);
+#endif
 }
 
 void TestClientSiteDemo::espacesParticuliers_data()
@@ -443,7 +562,7 @@ void TestClientSiteDemo::espacesParticuliers()
     finir(ouverture.ouvrirAvecCodeEspace(code, true, "familial"));
     QCOMPARE(journal.lire(), QStringList({"codeEspace …", "codeEspace"}));
     QCOMPARE(ouverture.etat().erreur, Optionnel(erreur));
-    QCOMPARE(demo.client.entrepot().reprise.typeCompte.has_value(), enregistre);
+    QCOMPARE(demo.client.entrepot().reprise().typeCompte.has_value(), enregistre);
 }
 
 void TestClientSiteDemo::politiqueDeVersion_data()
