@@ -1,6 +1,7 @@
 #include "noyau/instance_unique.h"
 
 #include "acces_serveur/entrepot.h"
+#include "acces_serveur/fichiers_prives.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -10,10 +11,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -32,6 +33,8 @@ const QByteArray reponse = "ok\n";
 constexpr qint64 tailleMaximale = 64;
 // Between two attempts to reach a first start that holds the lock but is not listening yet.
 constexpr auto intervalleAppels = 50ms;
+// Room for a Unix socket path: 104 bytes on some systems, the terminating zero included.
+constexpr qsizetype longueurSocketMax = 103;
 
 // Who runs the program, whatever its environment says.
 QString utilisateur()
@@ -41,7 +44,7 @@ QString utilisateur()
     DWORD taille = 257;
     return GetUserNameW(nom, &taille) ? QString::fromWCharArray(nom) : qEnvironmentVariable("USERNAME");
 #else
-    return QString::number(::getuid());
+    return QString::number(::geteuid());
 #endif
 }
 
@@ -51,15 +54,13 @@ QString empreinte(const QString &texte)
 }
 
 // Gives the first start the right to take the foreground, which Windows grants only to the program
-// the user has just started: this one.
-void cederLePremierPlan(const QLockFile &verrou)
+// the user has just started: this one. The first start is the process serving the pipe.
+void cederLePremierPlan([[maybe_unused]] const QLocalSocket &client)
 {
 #ifdef Q_OS_WIN
-    qint64 pid = 0;
-    if (verrou.getLockInfo(&pid, nullptr, nullptr) && pid > 0)
-        AllowSetForegroundWindow(static_cast<DWORD>(pid));
-#else
-    Q_UNUSED(verrou);
+    ULONG pid = 0;
+    if (GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(client.socketDescriptor()), &pid) && pid > 0)
+        AllowSetForegroundWindow(pid);
 #endif
 }
 
@@ -71,11 +72,9 @@ InstanceUnique::InstanceUnique(std::chrono::milliseconds patience, QObject *pare
 }
 
 InstanceUnique::InstanceUnique(const QString &repertoire, std::chrono::milliseconds patience, QObject *parent)
-    : QObject(parent), m_repertoire(repertoire), m_patience(patience), m_verrou(cheminVerrou(repertoire))
+    : QObject(parent), m_repertoire(repertoire), m_patience(patience),
+      m_verrou(repertoire.isEmpty() ? QString() : cheminVerrou(repertoire))
 {
-    // Held for the life of the program, so a lock is stale only when its process is gone (or the
-    // machine restarted), never because of its age.
-    m_verrou.setStaleLockTime(0ms);
     prendreOuAppeler();
 }
 
@@ -92,7 +91,7 @@ QString InstanceUnique::cheminVerrou(const QString &repertoire)
     return QDir(repertoire).filePath(QStringLiteral("velmarin.verrou"));
 }
 
-QString InstanceUnique::nomCanal(const QString &repertoire)
+std::optional<QString> InstanceUnique::nomCanal(const QString &repertoire)
 {
     const QFileInfo info(repertoire);
     QString chemin = info.canonicalFilePath();
@@ -102,43 +101,58 @@ QString InstanceUnique::nomCanal(const QString &repertoire)
     chemin = chemin.toCaseFolded(); // one directory, however its path is spelled
 #endif
     const QString nom = QStringLiteral("velmarin-") + empreinte(utilisateur() + u'\n' + chemin);
-#ifndef Q_OS_WIN
-    // In the user's own runtime folder rather than the shared temporary one: no other user can take
-    // the name or reach the socket, and a socket left by a killed program goes with the session.
-    // A socket path holds 104 bytes on some systems: room left for the name.
-    const QString prive = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!prive.isEmpty() && QFile::encodeName(prive).size() <= 64)
-        return QDir(prive).filePath(nom);
-#endif
+#ifdef Q_OS_WIN
     return nom;
+#else
+    // Never a name in the shared temporary folder, where another user could listen first and answer
+    // for the window, or stay silent.
+    const std::optional<QString> prive = prive::dossierPrive();
+    if (!prive)
+        return std::nullopt;
+    const QString socket = QDir(*prive).filePath(nom);
+    if (QFile::encodeName(socket).size() > longueurSocketMax)
+        return std::nullopt;
+    return socket;
+#endif
 }
 
 void InstanceUnique::prendreOuAppeler()
 {
-    // tryLock removes a lock whose process is gone, and fails at once while it lives.
-    if (m_verrou.tryLock(0ms)) {
+    // Nothing on disk, nothing to guard.
+    if (m_repertoire.isEmpty())
+        return;
+    switch (m_verrou.prendre()) {
+    case VerrouExclusif::Etat::tenu:
         ecouter();
         return;
-    }
-    if (m_verrou.error() != QLockFile::LockFailedError) {
-        // The directory refuses the lock file (its write test passed, so this is rare): running
-        // unguarded is better than not running at all.
+    case VerrouExclusif::Etat::refuse:
+        // A lock file that is not the user's own (planted by someone else, or left by a start as
+        // another user) guards nothing: running is better than not running at all, but then the
+        // session file of that directory is neither read nor written.
+        m_repertoire.clear();
         return;
+    case VerrouExclusif::Etat::pris:
+        break;
     }
-    cederLePremierPlan(m_verrou);
-    m_issue = appeler() ? Issue::avertie : Issue::muette;
+    m_issue = appeler();
+    // The holder went away while this start waited: the lock is now this one's.
+    if (m_issue == Issue::seule)
+        ecouter();
 }
 
 void InstanceUnique::ecouter()
 {
+    const std::optional<QString> nom = nomCanal(m_repertoire);
+    if (!nom)
+        return;
     m_serveur = new QLocalServer(this);
     m_serveur->setSocketOptions(QLocalServer::UserAccessOption);
+    m_serveur->setMaxPendingConnections(connexionsMax);
     connect(m_serveur, &QLocalServer::newConnection, this, &InstanceUnique::accueillir);
-    const QString nom = nomCanal(m_repertoire);
-    if (!m_serveur->listen(nom)) {
+    if (!m_serveur->listen(*nom)) {
         // A socket file left by a start that was killed; ours to remove, since we hold the lock.
-        QLocalServer::removeServer(nom);
-        m_serveur->listen(nom);
+        QLocalServer::removeServer(*nom);
+        m_serveur->listen(*nom);
     }
     // Should it still fail, the program runs; a later start will say that it did not answer.
 }
@@ -146,8 +160,20 @@ void InstanceUnique::ecouter()
 void InstanceUnique::accueillir()
 {
     while (QLocalSocket *client = m_serveur->nextPendingConnection()) {
+        if (m_connexions >= connexionsMax) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
+        ++m_connexions;
+        connect(client, &QObject::destroyed, this, [this] { --m_connexions; });
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
         connect(client, &QLocalSocket::readyRead, this, [this, client] { lire(client); });
+        // A connection that says nothing does not hold a place for ever.
+        QTimer::singleShot(delaiInactivite, client, [client] {
+            client->abort();
+            client->deleteLater();
+        });
     }
 }
 
@@ -168,49 +194,68 @@ void InstanceUnique::lire(QLocalSocket *client)
     client->disconnectFromServer();
 }
 
-bool InstanceUnique::appeler()
+InstanceUnique::Issue InstanceUnique::appeler()
 {
     // Runs the event loop while it waits: a first start in this same process (a test) answers too.
-    const QString nom = nomCanal(m_repertoire);
+    const std::optional<QString> nom = nomCanal(m_repertoire);
     QLocalSocket client;
     QEventLoop boucle;
     QByteArray recu;
-    bool averti = false;
+    Issue issue = Issue::muette;
+    bool fini = false;
+    const auto terminer = [&](Issue laquelle) {
+        issue = laquelle;
+        fini = true;
+        boucle.quit();
+    };
     QTimer rappel;
     rappel.setSingleShot(true);
     rappel.setInterval(intervalleAppels);
     QTimer fin;
     fin.setSingleShot(true);
 
-    connect(&client, &QLocalSocket::connected, &client, [&] { client.write(demande); });
+    connect(&client, &QLocalSocket::connected, &client, [&] {
+        cederLePremierPlan(client);
+        client.write(demande);
+    });
     connect(&client, &QLocalSocket::readyRead, &client, [&] {
         recu += client.read(tailleMaximale);
-        if (recu.contains('\n')) {
-            averti = recu == reponse;
-            boucle.quit();
-        }
+        if (recu.contains('\n'))
+            terminer(recu == reponse ? Issue::avertie : Issue::muette);
     });
     // Not listening yet (it took the lock a moment ago), or gone before it answered: try again
     // until the time is up.
     connect(&client, &QLocalSocket::errorOccurred, &client, [&] {
-        if (!rappel.isActive())
+        if (!fini && !rappel.isActive())
             rappel.start();
     });
     connect(&rappel, &QTimer::timeout, &client, [&] {
-        if (averti)
+        if (fini)
             return;
+        // A holder that ended meanwhile left the lock free: this start runs.
+        if (m_verrou.prendre() == VerrouExclusif::Etat::tenu) {
+            terminer(Issue::seule);
+            return;
+        }
+        if (!nom) {
+            rappel.start();
+            return;
+        }
         client.abort();
         recu.clear();
-        client.connectToServer(nom);
+        client.connectToServer(*nom);
     });
     connect(&fin, &QTimer::timeout, &boucle, &QEventLoop::quit);
 
-    fin.start(m_patience);
-    client.connectToServer(nom);
-    if (!averti && fin.isActive())
+    fin.start(nom ? m_patience : std::min(m_patience, patienceSansCanal));
+    if (nom)
+        client.connectToServer(*nom);
+    else
+        rappel.start();
+    if (!fini && fin.isActive())
         boucle.exec();
     client.abort();
-    return averti;
+    return issue;
 }
 
 void amenerAuPremierPlan(QWidget &fenetre)

@@ -7,6 +7,27 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <cstdio>
+
+namespace {
+
+QtMessageHandler gestionnaireQt = nullptr;
+
+// Without XDG_RUNTIME_DIR (su, ssh, cron) Qt warns on the standard error stream, at every start, that
+// it falls back to a folder of its own: nothing a user of a window reads or can act on, and nothing
+// this program uses (its channel has a private folder of its own). Qt's other messages pass.
+void taireLesDossiersDeQt(QtMsgType type, const QMessageLogContext &contexte, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")))
+        return;
+    if (gestionnaireQt)
+        gestionnaireQt(type, contexte, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, contexte, message)));
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // The program has no command line: Qt gets the program's name alone, so none of its own options
@@ -14,6 +35,7 @@ int main(int argc, char *argv[])
     static char nomParDefaut[] = "velmarin";
     char *argumentsQt[] = {argc > 0 && argv[0] ? argv[0] : nomParDefaut, nullptr};
     int nombreQt = 1;
+    gestionnaireQt = qInstallMessageHandler(taireLesDossiersDeQt);
     QApplication application(nombreQt, argumentsQt);
     QApplication::setApplicationName(QStringLiteral("VELMARIN"));
     // Docks and task bars match the window to the installed desktop entry by this name (the
@@ -39,7 +61,8 @@ int main(int argc, char *argv[])
     chargerPolices();
     themeVelmarin().appliquer(application);
 
-    // The session file goes in the directory the lock guards, not in one chosen again.
+    // The session file goes in the directory the lock guards, not in one chosen again (empty: none
+    // could be trusted, and nothing is kept on disk).
     ReglagesClient reglages = ReglagesClient::depuisEnvironnement();
     reglages.repertoire = instance.repertoire();
     ApplicationVelmarin fenetre{std::move(reglages), tableDesEcrans()};

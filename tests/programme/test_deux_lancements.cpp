@@ -1,9 +1,10 @@
 // The real program started twice for one user and one data directory, as two processes: the second
 // start leaves at once, with status 0, once the first has answered that its window came to the front
 // (the window itself is checked in tests/noyau/test_instance_unique.cpp); the first keeps running;
-// the session file is neither written nor even touched. A first start killed outright leaves a stale
-// lock that does not stop the next one; two data directories make two running programs; a lock held
-// by a process that does not answer sends the second start away with a French message.
+// the session file is neither written nor even touched. A first start killed outright leaves its lock
+// file, which does not stop the next one (the kernel dropped the lock); two data directories make two
+// running programs; a lock held by a process that does not answer sends the second start away with a
+// French message. Without a runtime folder the two starts meet all the same, and print nothing.
 // The site is a loopback port where nothing listens: nothing here depends on it.
 #include "noyau/instance_unique.h"
 
@@ -11,8 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,8 @@ public:
     std::unique_ptr<QProcess> lancer() const
     {
         QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+        // Qt's own notes on the standard error stream are part of what the tests read.
+        environnement.remove(QStringLiteral("QT_LOGGING_RULES"));
         environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environnement.insert(QStringLiteral("VELMARIN_SITE"), siteInjoignable());
         environnement.remove(QStringLiteral("VELMARIN_CERTIFICATS"));
@@ -69,20 +73,30 @@ public:
         return programme;
     }
 
-    // Lock taken by this program (not one left by a killed one) and channel answering: the program is
-    // past its start and runs its window. Asking is what a second start does.
+    // The channel answers as a first start does: the program holds the lock and runs its window.
+    // Asked here as a second start would, without trying the lock (which a probe would take from a
+    // program not yet started).
     bool pret(QProcess &programme) const
     {
-        const QLockFile verrou(InstanceUnique::cheminVerrou(repertoire()));
-        const auto tenu = [&] {
-            qint64 pid = 0;
-            return verrou.getLockInfo(&pid, nullptr, nullptr) && pid == programme.processId();
-        };
-        if (!QTest::qWaitFor([&] { return tenu() || programme.state() == QProcess::NotRunning; }, attenteMs)
-            || programme.state() != QProcess::Running)
+        const std::optional<QString> nom = InstanceUnique::nomCanal(repertoire());
+        if (!nom)
             return false;
-        InstanceUnique sonde(repertoire(), std::chrono::milliseconds(attenteMs));
-        return sonde.issue() == InstanceUnique::Issue::avertie;
+        return QTest::qWaitFor(
+                   [&] {
+                       if (programme.state() == QProcess::NotRunning)
+                           return true;
+                       QLocalSocket client;
+                       client.connectToServer(*nom);
+                       if (!client.waitForConnected(1000))
+                           return false;
+                       client.write("premier-plan\n");
+                       QByteArray recu;
+                       while (!recu.contains('\n') && client.waitForReadyRead(1000))
+                           recu += client.readAll();
+                       return recu == "ok\n";
+                   },
+                   attenteMs)
+            && programme.state() == QProcess::Running;
     }
 
     // A session file from an earlier run, dated in the past so that any write shows.
@@ -129,6 +143,7 @@ private slots:
     void verrouAbandonneParUnArretBrutal();
     void deuxDossiersDeuxProgrammes();
     void detenteurQuiNeRepondPas();
+    void sansDossierDExecution();
 
 private:
     QTemporaryDir m_temporaire{QDir::tempPath() + QStringLiteral("/velmarin-XXXXXX")};
@@ -197,8 +212,8 @@ void TestDeuxLancements::detenteurQuiNeRepondPas()
     Poste poste;
     poste.semerSession();
     // Held by a live process (this one) that never answers on the channel.
-    QLockFile verrou(InstanceUnique::cheminVerrou(poste.repertoire()));
-    QVERIFY(verrou.tryLock(0ms));
+    VerrouExclusif verrou(InstanceUnique::cheminVerrou(poste.repertoire()));
+    QCOMPARE(verrou.prendre(), VerrouExclusif::Etat::tenu);
 
     const auto second = poste.lancer();
     QVERIFY(second->waitForFinished(attenteMs));
@@ -208,9 +223,45 @@ void TestDeuxLancements::detenteurQuiNeRepondPas()
     QVERIFY2(erreur.contains(QStringLiteral("VELMARIN est déjà ouvert")), qPrintable(erreur));
     QVERIFY2(erreur.contains(QDir::toNativeSeparators(poste.repertoire())), qPrintable(erreur));
     poste.verifierSessionIntacte();
-    qint64 pid = 0;
-    QVERIFY(verrou.getLockInfo(&pid, nullptr, nullptr));
-    QCOMPARE(pid, QCoreApplication::applicationPid());
+    QVERIFY(verrou.tenu());
+    VerrouExclusif sonde(InstanceUnique::cheminVerrou(poste.repertoire()));
+    QCOMPARE(sonde.prendre(), VerrouExclusif::Etat::pris);
+}
+
+// XDG_RUNTIME_DIR unset (su, ssh, cron): the channel goes to a private folder of the temporary one,
+// the second start still brings the first forward, and neither says a word on the standard error
+// stream (Qt's own complaint about the variable included).
+void TestDeuxLancements::sansDossierDExecution()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The runtime folder is a Unix matter");
+#else
+    QTemporaryDir temporaire;
+    QVERIFY(temporaire.isValid());
+    const QByteArray execution = qgetenv("XDG_RUNTIME_DIR"), tmp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaire.path()));
+    const auto remettre = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", execution);
+        qputenv("TMPDIR", tmp);
+    });
+    Poste poste;
+    const auto premier = poste.lancer();
+    QVERIFY(poste.pret(*premier));
+    QVERIFY(InstanceUnique::nomCanal(poste.repertoire())->startsWith(temporaire.path() + u'/'));
+
+    const auto second = poste.lancer();
+    QVERIFY(second->waitForFinished(attenteMs));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(premier->state(), QProcess::Running);
+    arreter(*premier);
+    QByteArray erreurs = premier->readAllStandardError() + second->readAllStandardError();
+    QVERIFY2(!erreurs.contains("XDG_RUNTIME_DIR") && !erreurs.contains("QStandardPaths"), erreurs.constData());
+    // The offscreen platform of the tests notes that it cannot raise a window; a desktop's says nothing.
+    erreurs.replace("This plugin does not support raise()\n", "");
+    QVERIFY2(erreurs.isEmpty(), erreurs.constData());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDeuxLancements)
