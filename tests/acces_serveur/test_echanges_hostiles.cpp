@@ -144,7 +144,7 @@ void TestEchangesHostiles::baseNonSecurisee()
     QVERIFY(attendu.contains(u"https://"));
 
     for (const Appel &appel : {Appel([](ClientVelmarin &c) { return c.version(); }),
-                               Appel([](ClientVelmarin &c) { return c.connecterMembre(QStringLiteral("2580"), QStringLiteral("m1")); }),
+                               Appel([](ClientVelmarin &c) { return c.connecterMembre(TexteSecret(QStringLiteral("2580")), QStringLiteral("m1")); }),
                                Appel([](ClientVelmarin &c) { return c.etat(); })}) {
         const Issue issue = attendre(appel(*client));
         QVERIFY(issue.erreur);
@@ -293,7 +293,7 @@ void TestEchangesHostiles::redirectionAutrePort()
     ClientDeTest client(site.adresse());
     QVERIFY(attendre(client->version()).objet);
 
-    const Issue issue = attendre(methode == "GET" ? client->carte() : client->revelerCarte(QStringLiteral("1234")));
+    const Issue issue = attendre(methode == "GET" ? client->carte() : client->revelerCarte(TexteSecret(QStringLiteral("1234"))));
     QCOMPARE(issue.message(), messages::autreDomaine());
     QVERIFY(!issue.erreur->reessayable());
     QCOMPARE(voisin.connexions(), 0);
