@@ -102,8 +102,10 @@ if(UNIX AND NOT APPLE)
   set(CPACK_DEBIAN_PACKAGE_SECTION education)
   # Library dependencies are read from the programs by dpkg-shlibdeps. The fonts are invisible to
   # it: the theme maps its font families to DejaVu Sans, Sans Mono (core) and Serif Condensed (extra).
+  # So is libsecret, which QtKeychain opens at run time to reach the Secret Service: without it a
+  # remembered device keeps nothing.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra, libsecret-1-0")
 endif()
 
 include(CPack)

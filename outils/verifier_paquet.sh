@@ -42,6 +42,8 @@ echo "Paquet : $(basename "$paquet") ($(du -k "$paquet" | cut -f1) Kio)"
 echo "Dépendances : $(dpkg-deb -f "$paquet" Depends)"
 # shlibdeps must have found the libraries the programs link, Qt's above all.
 dpkg-deb -f "$paquet" Depends | grep -q 'libqt6widgets6' || echouer "dépendances sans libqt6widgets6 : shlibdeps n’a pas tourné"
+# QtKeychain opens libsecret at run time, where shlibdeps cannot see it; it must be named by hand.
+dpkg-deb -f "$paquet" Depends | grep -qE '(^|, )libsecret-1-0( |,|$)' || echouer "dépendances sans libsecret-1-0 : le trousseau ne serait pas joignable"
 
 # Debian's own checker: no error and no warning (its "info" and "pedantic" remarks are hints).
 lintian --tag-display-limit 0 "$paquet" >"$temporaire/lintian.txt" 2>&1 || true
