@@ -191,7 +191,7 @@ QJsonObject lireReponse(int statut, const QByteArray &corps)
     const QJsonObject objet = blanc ? QJsonObject() : decoderJson(corps);
     if (statut < 400)
         return objet;
-    throw ErreurApi(motifDe(objet).value_or(messages::refus(statut)), false);
+    throw ErreurApi(motifDe(objet).value_or(messages::refus(statut)), false, statut);
 }
 
 Surveillance::Surveillance(QNetworkReply &reponse, std::chrono::milliseconds premiere, std::chrono::milliseconds delai,

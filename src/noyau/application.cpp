@@ -67,9 +67,11 @@ ApplicationVelmarin::ApplicationVelmarin(TableDesEcrans table, QWidget *parent)
 ApplicationVelmarin::ApplicationVelmarin(ReglagesClient reglages, TableDesEcrans table, QWidget *parent)
     : QWidget(parent),
       m_client(std::make_unique<ClientVelmarin>(std::move(reglages))),
+      m_coffre(coffreDeLaPlateforme(m_client->base())),
       m_machine(std::make_unique<Ouverture>(*m_client)),
       m_racine(new Racine(*m_machine, std::move(table), this))
 {
+    m_machine->utiliserCoffre(m_coffre.get());
     setObjectName(QStringLiteral("applicationVelmarin"));
     setWindowTitle(QStringLiteral("VELMARIN"));
     // A phone-like column: narrower than this, the opening screens would wrap awkwardly.

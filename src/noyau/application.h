@@ -4,6 +4,7 @@
 // the screen shown for the current step.
 
 #include "acces_serveur/api.h"
+#include "acces_serveur/coffre.h"
 #include "noyau/ecran_ouverture_base.h"
 #include "noyau/ouverture.h"
 
@@ -20,15 +21,15 @@ class QVBoxLayout;
 using FabriqueEcran = std::function<EcranOuverture *(Ouverture &)>;
 
 // One factory per step, at the index indiceEtape() gives.
-using TableDesEcrans = std::array<FabriqueEcran, 6>;
+using TableDesEcrans = std::array<FabriqueEcran, 7>;
 
 constexpr std::size_t indiceEtape(EtapeOuverture etape)
 {
     return static_cast<std::size_t>(etape);
 }
 
-static_assert(indiceEtape(EtapeOuverture::bloque) + 1 == std::tuple_size_v<TableDesEcrans>,
-              "one factory per step, bloque being the last");
+static_assert(indiceEtape(EtapeOuverture::reprise) + 1 == std::tuple_size_v<TableDesEcrans>,
+              "one factory per step, reprise being the last");
 
 // Shows the screen of the current step. When a notification changes the step, the screen is
 // replaced (the old one, with its input, goes); when it does not, the screen in place is asked
@@ -80,8 +81,9 @@ protected:
 private:
     void cesser();
 
-    // Declared in this order: the Ouverture holds a reference to the client.
+    // Declared in this order: the Ouverture holds a reference to the client and to the store.
     std::unique_ptr<ClientVelmarin> m_client;
+    std::unique_ptr<Coffre> m_coffre;
     std::unique_ptr<Ouverture> m_machine;
     Racine *m_racine;
     bool m_premiereImagePeinte = false;

@@ -1,9 +1,12 @@
 #include "noyau/ouverture.h"
 
 #include "acces_serveur/api.h"
+#include "acces_serveur/coffre.h"
 #include "json/lecteurs.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -160,6 +163,53 @@ QCoro::Task<> Ouverture::demarrer()
     if (m_etat.etape != EtapeOuverture::verifierVersion || m_typesDejaDemandes)
         co_return;
     co_await chargerTypes();
+    if (!garde)
+        co_return;
+    co_await reprendre();
+}
+
+QCoro::Task<> Ouverture::reprendre()
+{
+    if (!m_coffre || m_etat.etape != EtapeOuverture::codeEspace || m_etat.chargement)
+        co_return;
+    const Reprise reprise = m_client.entrepot().reprise;
+    // No space was ever opened here: there is nothing to resume, nor to forget.
+    if (!reprise.typeCompte)
+        co_return;
+    const QList<Temoin> &temoins = m_client.entrepot().temoins();
+    // The server forgets the device with its cookie: a kept code would then open a space the
+    // server no longer remembers, and only for this start.
+    if (std::none_of(temoins.begin(), temoins.end(), [](const Temoin &t) { return t.vivant(); })) {
+        co_await oublierCode();
+        co_return;
+    }
+    QPointer<Ouverture> garde(this);
+    const quint64 generation = m_generation;
+    const LectureCoffre lu = co_await m_coffre->lire();
+    // Whoever started typing meanwhile keeps the screen.
+    if (!garde || generation != m_generation || lu.issue != LectureCoffre::Issue::code ||
+        m_etat.etape != EtapeOuverture::codeEspace || m_etat.chargement)
+        co_return;
+    modifier({.etape = EtapeOuverture::reprise, .chargement = true, .message = effacer, .erreur = effacer,
+              .espace = Espace{.libelle = reprise.libelleEspace.value_or(QString()), .typeCompte = *reprise.typeCompte}});
+    notifier();
+    co_await ouvrirEspace(*lu.code, true, *reprise.typeCompte, true);
+}
+
+QCoro::Task<> Ouverture::oublierCode()
+{
+    if (m_coffre)
+        co_await m_coffre->oublier();
+}
+
+void Ouverture::annulerReprise()
+{
+    if (m_etat.etape != EtapeOuverture::reprise)
+        return;
+    ++m_generation;
+    modifier({.etape = EtapeOuverture::codeEspace, .chargement = false, .message = effacer, .erreur = effacer,
+              .espace = effacer});
+    notifier();
 }
 
 QCoro::Task<> Ouverture::chargerTypes()
@@ -188,7 +238,7 @@ QCoro::Task<> Ouverture::chargerTypes()
     // A user who has already opened a space keeps their step, and their own operation its
     // loading flag and error: only the list is kept for a return to the space code.
     if (m_etat.etape == EtapeOuverture::choixMembre || m_etat.etape == EtapeOuverture::codePersonnel ||
-        m_etat.etape == EtapeOuverture::ouvert) {
+        m_etat.etape == EtapeOuverture::ouvert || m_etat.etape == EtapeOuverture::reprise) {
         modifier({.types = offerts});
         co_return;
     }
@@ -210,27 +260,50 @@ QCoro::Task<> Ouverture::continuerSansVerifier()
 
 QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouvenir, QString typeCompte)
 {
+    co_await ouvrirEspace(std::move(codeEspace), seSouvenir, std::move(typeCompte), false);
+}
+
+// codeGarde: the code comes from the secret store (the resume at start), not from the keyboard.
+QCoro::Task<> Ouverture::ouvrirEspace(QString codeEspace, bool seSouvenir, QString typeCompte, bool codeGarde)
+{
     QPointer<Ouverture> garde(this);
+    const quint64 generation = m_generation;
     modifier({.chargement = true, .message = effacer, .erreur = effacer});
     notifier();
 
     std::optional<OuvertureEspace> ouverture;
     std::optional<QString> echec;
+    // Whether the kept code is to go: the server refused it, or it opens nothing. A failure on
+    // the way (no network, a time limit, the server's own fault) keeps it for the next start.
+    bool aOublier = false;
     try {
         const QJsonObject reponse = co_await m_client.ouvrirEspace(codeEspace, seSouvenir, typeCompte);
         ouverture = OuvertureEspace::depuisJson(reponse);
-        if (!ouverture)
+        if (!ouverture) {
             echec = sansEspace;
+            aOublier = true;
+        }
     } catch (const ErreurApi &e) {
         echec = e.message();
+        aOublier = codeGarde && e.refus();
     }
-    if (!garde)
+    // The user chose to type another code meanwhile.
+    if (!garde || generation != m_generation)
         co_return;
 
-    if (!echec && !ouverture->espace.ouvreLApplicationFamiliale())
+    if (!echec && !ouverture->espace.ouvreLApplicationFamiliale()) {
         echec = espaceScolaire;
+        aOublier = true;
+    }
     if (echec) {
-        modifier({.chargement = false, .erreur = *echec});
+        if (aOublier)
+            co_await oublierCode();
+        if (!garde || generation != m_generation)
+            co_return;
+        if (codeGarde)
+            modifier({.etape = EtapeOuverture::codeEspace, .chargement = false, .erreur = *echec, .espace = effacer});
+        else
+            modifier({.chargement = false, .erreur = *echec});
         notifier();
         co_return;
     }
@@ -238,14 +311,29 @@ QCoro::Task<> Ouverture::ouvrirAvecCodeEspace(QString codeEspace, bool seSouveni
     m_client.entrepot().noterEspaceOuvert(typeCompte, ouverture->espace.libelle);
 
     if (ouverture->membres.isEmpty()) {
-        modifier({.chargement = false, .erreur = aucunMembre});
-    } else {
-        modifier({.etape = EtapeOuverture::choixMembre, .chargement = false,
-                  .message = ouverture->appareilMemorise ? Effacable<QString>(appareilReconnu)
-                                                         : Effacable<QString>(effacer),
-                  .espace = ouverture->espace, .membres = ouverture->membres});
+        co_await oublierCode();
+        if (!garde || generation != m_generation)
+            co_return;
+        if (codeGarde)
+            modifier({.etape = EtapeOuverture::codeEspace, .chargement = false, .erreur = aucunMembre, .espace = effacer});
+        else
+            modifier({.chargement = false, .erreur = aucunMembre});
+        notifier();
+        co_return;
     }
+    modifier({.etape = EtapeOuverture::choixMembre, .chargement = false,
+              .message = ouverture->appareilMemorise ? Effacable<QString>(appareilReconnu) : Effacable<QString>(effacer),
+              .espace = ouverture->espace, .membres = ouverture->membres});
     notifier();
+    // Kept once the member choice is on screen: a keyring that asks to be unlocked must not hold
+    // the family back. A device the server does not remember (or that the user did not want
+    // remembered) keeps no code, not even an older one.
+    if (seSouvenir && ouverture->appareilMemorise) {
+        if (m_coffre)
+            co_await m_coffre->garder(codeEspace);
+    } else {
+        co_await oublierCode();
+    }
 }
 
 QCoro::Task<> Ouverture::choisirMembre(Membre membre)
@@ -351,6 +439,10 @@ QCoro::Task<std::optional<QString>> Ouverture::seDeconnecter()
         co_return avis;
     // Nor is a session file that could not be deleted: failures of that file are never shown.
     m_client.entrepot().vider();
+    // As the logout dialog says: the device forgets the space code.
+    co_await oublierCode();
+    if (!garde)
+        co_return avis;
     // Logging out forgets the space, not what the site said: its account types, its version
     // decision and its reference stay, so the space code screen still offers every type. Nor a
     // forced update that arrived meanwhile.

@@ -15,8 +15,10 @@
 #include <utility>
 
 class ClientVelmarin;
+class Coffre;
 
-enum class EtapeOuverture { verifierVersion, codeEspace, choixMembre, codePersonnel, ouvert, bloque };
+// `reprise`: a remembered device opening its space with the kept code, before the member choice.
+enum class EtapeOuverture { verifierVersion, codeEspace, choixMembre, codePersonnel, ouvert, bloque, reprise };
 
 // Arguments of EtatOuverture::copier(), one per field, with one spelling each: an argument left out
 // keeps its field, a value replaces it, and `effacer` clears it, which only the fields that may be
@@ -150,6 +152,9 @@ public:
     explicit Ouverture(ClientVelmarin &client, QObject *parent = nullptr);
 
     ClientVelmarin &client() const { return m_client; }
+    // The secret store where a remembered device keeps its space code; none: nothing is kept.
+    // Not owned; it outlives this object.
+    void utiliserCoffre(Coffre *coffre) { m_coffre = coffre; }
     const QString versionInstallee = ::versionInstallee;
     const EtatOuverture &etat() const { return m_etat; }
 
@@ -164,16 +169,23 @@ public:
     // Back to the member choice of the same space, at once and without a server call: from `ouvert`
     // and `codePersonnel` only. The answers of operations started before it are then ignored.
     void verrouiller(RaisonVerrouillage raison);
+    // From `reprise`: the user would rather type a code; the answer on its way is then ignored.
+    void annulerReprise();
     QCoro::Task<std::optional<QString>> seDeconnecter();
 
 signals:
     void change();
 
 private:
+    // After the account types at start: opens the remembered space with the kept code, if any.
+    QCoro::Task<> reprendre();
+    QCoro::Task<> ouvrirEspace(QString codeEspace, bool seSouvenir, QString typeCompte, bool codeGarde);
+    QCoro::Task<> oublierCode();
     void modifier(EtatOuverture::Changements changements);
     void notifier();
 
     ClientVelmarin &m_client;
+    Coffre *m_coffre = nullptr;
     EtatOuverture m_etat = EtatOuverture::initial();
     bool m_typesDejaDemandes = false;
     bool m_typesEnCours = false;

@@ -1,5 +1,6 @@
 #include "programme/table_des_ecrans.h"
 
+#include "ecrans_ouverture/ecran_reprise.h"
 #include "ecrans_ouverture/ecran_verification.h"
 #include "ecrans_ouverture/ecrans_ouverture.h"
 #include "espace_connecte/ecran_espace.h"
@@ -15,5 +16,6 @@ TableDesEcrans tableDesEcrans(std::chrono::milliseconds delaiAvantContinuer)
     table[indiceEtape(EtapeOuverture::codePersonnel)] = [](Ouverture &o) { return new EcranCodePersonnel(o); };
     table[indiceEtape(EtapeOuverture::ouvert)] = [](Ouverture &o) { return new EspaceConnecte(o); };
     table[indiceEtape(EtapeOuverture::bloque)] = [](Ouverture &o) { return new EcranMiseAJourImposee(o); };
+    table[indiceEtape(EtapeOuverture::reprise)] = [](Ouverture &o) { return new EcranReprise(o); };
     return table;
 }

@@ -49,6 +49,7 @@ QString nomEtape(EtapeOuverture etape)
     case EtapeOuverture::codePersonnel: return QStringLiteral("codePersonnel");
     case EtapeOuverture::ouvert: return QStringLiteral("ouvert");
     case EtapeOuverture::bloque: return QStringLiteral("bloque");
+    case EtapeOuverture::reprise: return QStringLiteral("reprise");
     }
     return QStringLiteral("?");
 }
