@@ -172,7 +172,7 @@ QCoro::Task<> Ouverture::reprendre()
 {
     if (!m_coffre || m_etat.etape != EtapeOuverture::codeEspace || m_etat.chargement)
         co_return;
-    const Reprise reprise = m_client.entrepot().reprise;
+    const Reprise reprise = m_client.entrepot().reprise();
     // No space was ever opened here: there is nothing to resume, nor to forget.
     if (!reprise.typeCompte)
         co_return;

@@ -302,7 +302,7 @@ void TestRepriseEspace::deconnexionOublie()
     finir(second.ouverture->demarrer());
     QCOMPARE(second.etat().etape, EtapeOuverture::choixMembre);
     finir(second.ouverture->choisirMembre(second.etat().membres.first()));
-    finir(second.ouverture->validerCodePersonnel(QStringLiteral("123456")));
+    finir(second.ouverture->validerCodePersonnel(TexteSecret(QStringLiteral("123456"))));
     QCOMPARE(second.etat().etape, EtapeOuverture::ouvert);
     QCOMPARE(second.garde().code, Optionnel(codeEspace));
 

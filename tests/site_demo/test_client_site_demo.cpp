@@ -494,7 +494,7 @@ void TestClientSiteDemo::sauvegardesParConnexion()
     pauseDUtilisateur();
     finir(ouverture.choisirMembre(etat.membres[0]));
     pauseDUtilisateur();
-    finir(ouverture.validerCodePersonnel("2580"));
+    finir(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("2580"))));
     QCOMPARE(etat.etape, EtapeOuverture::ouvert);
     // The connected space starts its three sources at once.
     for (const Issue &source : QCoro::waitFor(troisSources(ouverture.client())))
