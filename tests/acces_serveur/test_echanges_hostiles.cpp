@@ -224,10 +224,12 @@ void TestEchangesHostiles::temoinsRefuses()
     if (garde) {
         QCOMPARE(nomsDesTemoins(client->entrepot()), QStringList{"ok"});
         QVERIFY(suivante.enTete("cookie").startsWith("ok="));
-        QVERIFY(QFile::exists(client->entrepot().fichier()));
+        // Saves are coalesced: the kept cookie reaches the file a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(client->entrepot().fichier()), 5000);
     } else {
         QVERIFY(client->entrepot().temoins().isEmpty());
         QVERIFY(!suivante.aEnTete("cookie"));
+        QVERIFY(!client->entrepot().sauvegardeEnAttente());
         QVERIFY(!QFile::exists(client->entrepot().fichier()));
     }
 }
