@@ -1,5 +1,6 @@
 // The window's first frame, against a bare window's, with a site that never answers: the start
-// must cost little more than a window of Qt's own and never wait for the network.
+// must cost little more than a window of Qt's own and never wait for the network. Measured in this
+// process (fonts, theme and TLS already set up), and from the launch of the program itself.
 #include "noyau/application.h"
 #include "programme/table_des_ecrans.h"
 #include "site_de_test.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -105,5 +109,87 @@ void BM_PremiereImage_UnLibelleRapportALaFenetreNue(benchmark::State &etat)
     }, "ms_un_libelle");
 }
 BENCHMARK(BM_PremiereImage_UnLibelleRapportALaFenetreNue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// From QProcess::start to the line the process prints once its first frame is painted (the program on
+// its start-up category, the bare window always); the process is killed then. The line read, or
+// nothing if the process ended or stayed silent for 20 s.
+struct Lancement {
+    std::chrono::duration<double, std::milli> duree;
+    QString ligne;
+};
+std::optional<Lancement> lancerJusquALImage(const QString &programme, const QStringList &arguments,
+                                             const QProcessEnvironment &environnement)
+{
+    QProcess processus;
+    processus.setProcessEnvironment(environnement);
+    processus.setProcessChannelMode(QProcess::MergedChannels);
+    const auto debut = Horloge::now();
+    processus.start(programme, arguments);
+    QByteArray lu;
+    std::optional<Lancement> resultat;
+    while (processus.waitForReadyRead(20000)) {
+        lu += processus.readAll();
+        const qsizetype position = lu.indexOf("première image");
+        if (position >= 0) {
+            const auto duree = Horloge::now() - debut;
+            const qsizetype fin = lu.indexOf('\n', position);
+            resultat = Lancement{duree, QString::fromUtf8(lu.mid(position, fin < 0 ? -1 : fin - position))};
+            break;
+        }
+    }
+    processus.kill();
+    processus.waitForFinished();
+    return resultat;
+}
+
+// The program started as a user starts it (the single-instance lock in a fresh data directory, fonts,
+// theme, the client's set-up, the window), against a bare Qt window of the size the program's window
+// took, alternately. Reports both means from the launch and their ratio.
+void BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue(benchmark::State &etat)
+{
+    SiteSilencieux site;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    environnement.insert(QStringLiteral("VELMARIN_SITE"), site.adresse());
+    environnement.remove(QStringLiteral("VELMARIN_CERTIFICATS"));
+    environnement.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmarin.demarrage.info=true"));
+    const QRegularExpression taille(QStringLiteral("fenêtre (\\d+)x(\\d+)"));
+
+    // One launch of the program, then of the bare window of its size; false if either failed.
+    std::chrono::duration<double, std::milli> totalProgramme{0}, totalNue{0};
+    const auto lancerLesDeux = [&] {
+        QTemporaryDir donnees;
+        QProcessEnvironment pourLeProgramme = environnement;
+        pourLeProgramme.insert(QStringLiteral("APPDATA"), donnees.path());
+        const auto programme = lancerJusquALImage(QStringLiteral(VELMARIN_PROGRAMME), {}, pourLeProgramme);
+        const auto dimensions = programme ? taille.match(programme->ligne) : QRegularExpressionMatch();
+        if (!dimensions.hasMatch()) {
+            etat.SkipWithError("le programme n'a pas dit sa première image");
+            return false;
+        }
+        const auto nue = lancerJusquALImage(QStringLiteral(VELMARIN_FENETRE_NUE),
+                                            {dimensions.captured(1), dimensions.captured(2)}, environnement);
+        if (!nue) {
+            etat.SkipWithError("la fenêtre nue n'a pas dit sa première image");
+            return false;
+        }
+        totalProgramme += programme->duree;
+        totalNue += nue->duree;
+        return true;
+    };
+    // The first launches fill the disk cache with both programs and their libraries: not counted.
+    if (!lancerLesDeux())
+        return;
+    totalProgramme = totalNue = {};
+    for (auto _ : etat) {
+        if (!lancerLesDeux())
+            return;
+    }
+    const double n = double(etat.iterations());
+    etat.counters["ms_programme"] = totalProgramme.count() / n;
+    etat.counters["ms_fenetre_nue"] = totalNue.count() / n;
+    // Goal: rapport under 1.5.
+    etat.counters["rapport"] = totalProgramme / totalNue;
+}
+BENCHMARK(BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

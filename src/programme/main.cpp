@@ -5,7 +5,34 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// The start benchmark times the program from its launch to its first frame by this category:
+// QT_LOGGING_RULES="velmarin.demarrage.info=true" prints one line once that frame is painted.
+Q_LOGGING_CATEGORY(journalDemarrage, "velmarin.demarrage", QtWarningMsg)
+
+class GuetteurPremiereImage : public QObject
+{
+protected:
+    bool eventFilter(QObject *fenetre, QEvent *evenement) override
+    {
+        if (evenement->type() == QEvent::Paint) {
+            fenetre->removeEventFilter(this);
+            auto *widget = static_cast<QWidget *>(fenetre);
+            // Once the loop pass that painted it has put the frame out.
+            QTimer::singleShot(0, this, [taille = widget->size()] {
+                qCInfo(journalDemarrage, "première image, fenêtre %dx%d", taille.width(), taille.height());
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 #include <cstdio>
 
@@ -73,6 +100,9 @@ int main(int argc, char *argv[])
     if (const QScreen *ecran = fenetre.screen())
         taille = taille.boundedTo(ecran->availableGeometry().size() * 0.9).expandedTo(fenetre.minimumSize());
     fenetre.resize(taille);
+    GuetteurPremiereImage guetteur;
+    if (journalDemarrage().isInfoEnabled())
+        fenetre.installEventFilter(&guetteur);
     fenetre.show();
     return application.exec();
 }
