@@ -1,5 +1,6 @@
 #include "commun/cadre_ouverture.h"
 
+#include "commun/defilement_stable.h"
 #include "commun/elements_communs.h"
 #include "commun/theme.h"
 
@@ -173,9 +174,9 @@ Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString
     defilement->setObjectName(QStringLiteral("defilementCoquille"));
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setWidgetResizable(true);
-    // Only content that cannot wrap below its minimum width ever scrolls sideways.
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     defilement->setWidget(page);
+    // A bar that floats over the right margin: the column stays put when it comes or goes.
+    defilementStable(defilement);
     defilement->viewport()->setAutoFillBackground(false);
     // Tab goes to the screen's controls and the page follows them: the scroll area is no stop.
     defilement->setFocusPolicy(Qt::NoFocus);

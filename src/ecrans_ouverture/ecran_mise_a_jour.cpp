@@ -3,6 +3,7 @@
 #include "acces_serveur/api.h"
 #include "commun/cadre_ouverture.h"
 #include "ecrans_ouverture/dialogue_adresse.h"
+#include "commun/defilement_stable.h"
 #include "commun/elements_communs.h"
 #include "noyau/ouverture.h"
 #include "commun/theme.h"
@@ -155,6 +156,7 @@ void EcranMiseAJourImposee::construire()
     m_defilement->setWidgetResizable(true);
     m_defilement->setWidget(page);
     m_defilement->viewport()->setAutoFillBackground(false);
+    defilementStable(m_defilement);
     layout()->addWidget(m_defilement);
     if (rendreLeFocus && isVisible()) {
         m_defilement->show();

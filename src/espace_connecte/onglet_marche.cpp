@@ -1,6 +1,7 @@
 #include "espace_connecte/onglet_marche.h"
 
 #include "commun/anneau_progression.h"
+#include "commun/defilement_stable.h"
 #include "espace_connecte/liste_marche.h"
 #include "espace_connecte/montants.h"
 #include "commun/theme.h"
@@ -43,7 +44,7 @@ QListView *nouvelleListe(ModeleMarche *modele)
     liste->setSelectionMode(QAbstractItemView::NoSelection);
     liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
     liste->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barreFlottante(liste);
     liste->setMouseTracking(false);
     // The notice's height follows the width: lay the rows out again when it changes.
     liste->setResizeMode(QListView::Adjust);

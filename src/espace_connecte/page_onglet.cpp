@@ -1,5 +1,6 @@
 #include "espace_connecte/page_onglet.h"
 
+#include "commun/defilement_stable.h"
 #include "commun/fabrique_accessible.h"
 
 #include <QAccessibleWidget>
@@ -56,8 +57,9 @@ QScrollArea *nouvellePageDefilante(QWidget *parent)
     auto *page = new PageDefilante(parent);
     page->setFrameShape(QFrame::NoFrame);
     page->setWidgetResizable(true);
-    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->viewport()->setAutoFillBackground(false);
+    // Over the column's right margin: a page that scrolls is as wide as one that does not.
+    defilementStable(page);
     // No stop until a column says otherwise (remplacerColonne).
     page->setFocusPolicy(Qt::NoFocus);
     return page;

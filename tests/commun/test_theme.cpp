@@ -268,7 +268,8 @@ void TestTheme::coquilleColonne()
     coquille.show();
     QVERIFY(QTest::qWaitForWindowExposed(&coquille));
     auto *defilement = coquille.findChild<QScrollArea *>(QStringLiteral("defilementCoquille"));
-    QVERIFY2(!defilement->verticalScrollBar()->isVisible(), "the window is tall enough: nothing to scroll");
+    QVERIFY2(!defilement->findChild<QScrollBar *>(QStringLiteral("barreFlottante"))->isVisible(),
+             "the window is tall enough: nothing to scroll");
     auto *colonne = coquille.findChild<QWidget *>(QStringLiteral("colonneCoquille"));
     QCOMPARE(colonne->width(), largeurAttendue);
     const QRect place(colonne->mapTo(&coquille, QPoint(0, 0)), colonne->size());
@@ -292,7 +293,7 @@ void TestTheme::coquilleDefileSurFenetreBasse()
     QVERIFY(QTest::qWaitForWindowExposed(&coquille));
     auto *defilement = coquille.findChild<QScrollArea *>(QStringLiteral("defilementCoquille"));
     QScrollBar *barre = defilement->verticalScrollBar();
-    QTRY_VERIFY(barre->isVisible());
+    QTRY_VERIFY(defilement->findChild<QScrollBar *>(QStringLiteral("barreFlottante"))->isVisible());
     QVERIFY(barre->maximum() > 0);
     // Top margin first, then the back button and the brand mark scroll away with the rest.
     auto *retour = coquille.findChild<QWidget *>(QStringLiteral("boutonRetour"));

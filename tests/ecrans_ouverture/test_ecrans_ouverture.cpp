@@ -25,6 +25,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -292,6 +294,8 @@ private slots:
     void codePersonnel_chargementDitSeulementSIlDure();
     void codePersonnel_succes();
     void codePersonnel_auClavier();
+    void codePersonnel_bandeauNeDecalePas_data();
+    void codePersonnel_bandeauNeDecalePas();
     void codePersonnel_retourEtNouveauCode();
 
     // Forced update
@@ -1032,6 +1036,68 @@ void TestEcransOuverture::codePersonnel_auClavier()
     QCOMPARE(banc.derniereRequete("/api/acces/connexion-membre").value("code_personnel").toString(),
              QStringLiteral("2580"));
     QVERIFY(banc.attendreEtape(EtapeOuverture::ouvert));
+}
+
+void TestEcransOuverture::codePersonnel_bandeauNeDecalePas_data()
+{
+    QTest::addColumn<int>("hauteur");
+    QTest::newRow("480×820: la page tient") << 820;
+    QTest::newRow("480×690") << 690;
+    QTest::newRow("480×560: la page défile déjà") << 560;
+}
+
+// When the error banner appears (and with it, in a short window, the scroll bar), nothing moves
+// sideways: the keys stay at the same x, on the window's pixels too, and no bar runs across.
+void TestEcransOuverture::codePersonnel_bandeauNeDecalePas()
+{
+    QFETCH(int, hauteur);
+    Banc banc;
+    banc.site.route("POST", "/api/acces/connexion-membre").statut(401)
+        .corps(objetDe(R"({"message": "Code personnel incorrect. Il vous reste quatre essais avant le blocage du membre pendant quinze minutes."})"));
+    banc.racine.resize(480, hauteur);
+    QVERIFY(banc.montrer());
+    QVERIFY(banc.versCodePersonnel());
+    QTRY_VERIFY(banc.racine.ecranDe<EcranCodePersonnel>());
+    QWidget *fenetre = &banc.racine;
+    const QStringList cles{"touche1", "touche3", "toucheEffacer", "toucheValider"};
+    const auto abscisses = [&] {
+        QList<int> x;
+        for (const QString &nom : cles)
+            x << banc.enfant(nom)->mapTo(fenetre, QPoint(0, 0)).x();
+        return x;
+    };
+    // Where the gold of the OK key starts and ends, along its middle row, on the window's pixels.
+    const auto bordsDuOk = [&] {
+        QWidget *ok = banc.enfant(QStringLiteral("toucheValider"));
+        auto *defilement = banc.enfant<QScrollArea>(QStringLiteral("defilementCoquille"));
+        defilement->ensureWidgetVisible(ok, 0, 0);
+        QApplication::processEvents();
+        const QImage pixels = fenetre->grab().toImage();
+        const int y = ok->mapTo(fenetre, ok->rect().center()).y();
+        int gauche = -1, droite = -1;
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (proche(pixels.pixel(x, y), Palette::or_, 3)) {
+                gauche = gauche < 0 ? x : gauche;
+                droite = x;
+            }
+        }
+        return std::pair(gauche, droite);
+    };
+    taper(banc, QStringLiteral("1234"));
+    const QList<int> avant = abscisses();
+    // Once the key's background has turned gold (it fades in).
+    QTRY_VERIFY(bordsDuOk().first > 0);
+    const auto orAvant = bordsDuOk();
+
+    banc.cliquer(QStringLiteral("toucheValider"));
+    QTRY_VERIFY(banc.texteBandeau().startsWith(QStringLiteral("Code personnel incorrect.")));
+    QTRY_VERIFY(!banc.ouverture.etat().chargement);
+    taper(banc, QStringLiteral("1234")); // the OK key gold again
+    QCOMPARE(abscisses(), avant);
+    QTRY_COMPARE(bordsDuOk(), orAvant);
+    auto *defilement = banc.enfant<QScrollArea>(QStringLiteral("defilementCoquille"));
+    QVERIFY(!defilement->horizontalScrollBar()->isVisible());
+    QCOMPARE(defilement->viewport()->width(), 480);
 }
 
 void TestEcransOuverture::codePersonnel_retourEtNouveauCode()

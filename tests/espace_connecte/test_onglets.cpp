@@ -160,6 +160,8 @@ private slots:
     void barreUnSeulContour();
     void pagesEtTabulation_data();
     void pagesEtTabulation();
+    void pageQuiDefileGardeSaLargeur_data();
+    void pageQuiDefileGardeSaLargeur();
 };
 
 void TestOnglets::initTestCase()
@@ -705,7 +707,8 @@ void TestOnglets::marcheAvisSuitLaLargeur()
     QVERIFY(onglet);
     onglet->definir(marcheDeTaille(instruments), false);
     auto *vue = onglet->findChild<QListView *>(QStringLiteral("listeMarche"));
-    QTRY_COMPARE(vue->verticalScrollBar()->isVisible(), instruments > 10);
+    // The bar shown is the one that floats over the list's right margin.
+    QTRY_COMPARE(vue->findChild<QScrollBar *>(QStringLiteral("barreFlottante"))->isVisible(), instruments > 10);
     QApplication::processEvents();
     if (largeur != largeurAvant)
         fenetre.hote->resize(largeur, 820);
@@ -1130,4 +1133,64 @@ void TestOnglets::pagesEtTabulation()
 }
 
 QTEST_MAIN(TestOnglets)
+void TestOnglets::pageQuiDefileGardeSaLargeur_data()
+{
+    QTest::addColumn<int>("hauteurContenu");
+    QTest::addColumn<bool>("defile");
+    QTest::newRow("courte: pas de barre") << 200 << false;
+    QTest::newRow("haute: la barre paraît") << 2000 << true;
+}
+
+// A page that scrolls and one that does not hold their column at the same place, to the pixel: the
+// bar floats over the right margin instead of narrowing the view; there is never a bar across.
+void TestOnglets::pageQuiDefileGardeSaLargeur()
+{
+    QFETCH(int, hauteurContenu);
+    QFETCH(bool, defile);
+    constexpr QRgb teinte = 0xFF2E8B57;
+    Fenetre fenetre;
+    QScrollArea *page = nouvellePageDefilante(nullptr);
+    QVBoxLayout *pile = nullptr;
+    QWidget *colonne = nouvelleColonne(&pile);
+    auto *bloc = new QWidget;
+    bloc->setFixedHeight(hauteurContenu);
+    QPalette palette = bloc->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(teinte));
+    bloc->setPalette(palette);
+    bloc->setAutoFillBackground(true);
+    pile->addWidget(bloc);
+    remplacerColonne(page, colonne);
+    QVERIFY(fenetre.montrer(page, QSize(480, 600)));
+
+    auto *barre = page->findChild<QScrollBar *>(QStringLiteral("barreFlottante"));
+    QVERIFY(barre);
+    QTRY_COMPARE(barre->isVisible(), defile);
+    QVERIFY(!page->horizontalScrollBar()->isVisible());
+    QCOMPARE(page->viewport()->width(), 480);
+    // The block's painted edges, along a line through the page: the tab's 16-pixel margins.
+    const QImage pixels = fenetre.hote->grab().toImage();
+    const int y = std::min(bloc->mapTo(fenetre.hote.get(), QPoint(0, 40)).y(), 300);
+    int gauche = -1, droite = -1;
+    for (int x = 0; x < pixels.width(); ++x) {
+        if (proche(pixels.pixel(x, y), teinte, 2)) {
+            gauche = gauche < 0 ? x : gauche;
+            droite = x;
+        }
+    }
+    QCOMPARE(gauche, 16);
+    QCOMPARE(droite, 480 - 16 - 1);
+    if (defile) {
+        // The bar lies over the margin, and the wheel and the bar still scroll the page.
+        QCOMPARE(barre->geometry().left(), 480 - barre->width());
+        QVERIFY(barre->width() <= 16);
+        QWheelEvent roue(QPointF(200, 200), page->viewport()->mapToGlobal(QPointF(200, 200)), {}, QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page->viewport(), &roue);
+        QTRY_VERIFY(page->verticalScrollBar()->value() > 0);
+        QCOMPARE(barre->value(), page->verticalScrollBar()->value());
+        barre->setValue(barre->maximum());
+        QCOMPARE(page->verticalScrollBar()->value(), page->verticalScrollBar()->maximum());
+    }
+}
+
 #include "test_onglets.moc"
