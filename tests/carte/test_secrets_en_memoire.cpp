@@ -1,7 +1,7 @@
 // After a card number has been revealed and veiled again, the card code and the number are gone
-// from the program's memory, as far as the program's own buffers go: every block the process
-// frees meanwhile is searched for them, then the whole of its writable private memory
-// (/proc/self/maps and /proc/self/mem).
+// from the program's memory, as far as the program's own buffers go; so is a member's personal
+// code after a login and a logout: every block the process frees meanwhile is searched for them,
+// then the whole of its writable private memory (/proc/self/maps and /proc/self/mem).
 //
 // The site runs in a child process (this same binary), so that its copies of the code and of the
 // number are not in the memory searched. The values are distinctive and stored masked in the test:
@@ -18,6 +18,8 @@
 #include "carte/revelation_carte.h"
 #include "commun/pave.h"
 #include "commun/theme.h"
+#include "ecrans_ouverture/ecran_code_personnel.h"
+#include "noyau/ouverture.h"
 #include "espace_connecte/onglet_carte.h"
 #include "hote_de_test.h"
 #include "site_de_test.h"
@@ -75,6 +77,9 @@ constexpr std::array<unsigned char, 2 * N> enUtf16(const std::array<unsigned cha
 // A card code and a number nothing else in the process would hold.
 constexpr auto codeMasque = masquer("7936");
 constexpr auto numeroMasque = masquer("4539 7781 0263 9914");
+// A personal code of eight digits (the site gives that length), and its member.
+constexpr auto codePersonnelMasque = masquer("60418273");
+const QString membreTeste = QStringLiteral("m-ines");
 
 char enClair(unsigned char octet)
 {
@@ -98,6 +103,8 @@ char enClair(unsigned char octet)
 constexpr auto codeUtf16 = enUtf16(codeMasque);
 constexpr auto corpsMasque = masquer("\"pin\":\"7936\"");
 constexpr auto numeroUtf16 = enUtf16(numeroMasque);
+constexpr auto codePersonnelUtf16 = enUtf16(codePersonnelMasque);
+constexpr auto corpsConnexionMasque = masquer("\"code_personnel\":\"60418273\"");
 
 // One form a secret may take in memory, masked. The forms are in the program's read-only data:
 // the scans below may not allocate (one of them runs inside free()).
@@ -108,14 +115,18 @@ struct Aiguille
     std::size_t taille;
 };
 
-constexpr std::array<Aiguille, 4> formes{{
+constexpr std::array<Aiguille, 6> formes{{
     {"code UTF-16", codeUtf16.data(), codeUtf16.size()},
     {"request body UTF-8", corpsMasque.data(), corpsMasque.size()},
     {"number UTF-8", numeroMasque.data(), numeroMasque.size()},
     {"number UTF-16", numeroUtf16.data(), numeroUtf16.size()},
+    {"personal code UTF-16", codePersonnelUtf16.data(), codePersonnelUtf16.size()},
+    {"login body UTF-8", corpsConnexionMasque.data(), corpsConnexionMasque.size()},
 }};
 constexpr std::size_t codeEnTexte = 0;
 constexpr std::size_t numeroEnTexte = 3;
+constexpr std::size_t codePersonnelEnTexte = 4;
+constexpr std::size_t corpsConnexion = 5;
 
 using Comptes = std::array<int, formes.size()>;
 
@@ -197,6 +208,12 @@ QString resume(const Comptes &comptes)
     return parties.join(QStringLiteral(", "));
 }
 
+void oublierLesLiberes()
+{
+    for (std::atomic<int> &compte : liberesAvecSecret)
+        compte = 0;
+}
+
 Comptes liberes()
 {
     Comptes comptes{};
@@ -238,6 +255,9 @@ int servirLeSite(int argc, char **argv)
     for (unsigned char o : numeroMasque)
         numero.append(QLatin1Char(enClair(o)));
     site.route("POST", "/api/carte/reveler").corps(QJsonObject{{"carte", QJsonObject{{"numero", numero}}}});
+    site.route("POST", "/api/acces/type-code-membre").corps(QJsonObject{{"longueur", int(codePersonnelMasque.size())}});
+    site.route("POST", "/api/acces/connexion-membre").corps(QJsonObject{{"ok", true}});
+    site.route("POST", "/api/deconnexion").corps(QJsonObject{{"ok", true}});
     std::printf("%d\n%s\n", int(site.port()), qPrintable(SiteDeTest::fichierAutorite()));
     std::fflush(stdout);
     return application.exec();
@@ -253,6 +273,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void rienNeResteApresLeVoile();
+    void rienNeResteApresLaDeconnexion();
 
 private:
     QProcess m_site;
@@ -299,9 +320,11 @@ void TestSecretsEnMemoire::cleanupTestCase()
 void TestSecretsEnMemoire::rienNeResteApresLeVoile()
 {
 #if VELMARIN_MEMOIRE_LISIBLE
+    oublierLesLiberes();
     const Comptes avant = compterDansLaMemoire();
     qInfo("before: %s", qPrintable(resume(avant)));
-    QCOMPARE(avant, Comptes{});
+    for (std::size_t f : {std::size_t(0), std::size_t(1), std::size_t(2), numeroEnTexte})
+        QCOMPARE(avant[f], 0);
 
     surveiller = true;
     {
@@ -360,6 +383,73 @@ void TestSecretsEnMemoire::rienNeResteApresLeVoile()
     QCOMPARE(apres[numeroEnTexte], 0);
     QCOMPARE(laisses[codeEnTexte], 0);
     QCOMPARE(laisses[numeroEnTexte], 0);
+#else
+    QSKIP("reads the memory of a Linux process with the C library's allocator (not under a sanitizer)");
+#endif
+}
+
+// A member types their personal code on the personal code screen and logs in through the real
+// client and the opening; the screen goes as the root replaces it; then the member logs out.
+void TestSecretsEnMemoire::rienNeResteApresLaDeconnexion()
+{
+#if VELMARIN_MEMOIRE_LISIBLE
+    oublierLesLiberes();
+    const Comptes avant = compterDansLaMemoire();
+    qInfo("before: %s", qPrintable(resume(avant)));
+    QCOMPARE(avant[codePersonnelEnTexte], 0);
+    QCOMPARE(avant[corpsConnexion], 0);
+
+    surveiller = true;
+    {
+        QTemporaryDir repertoire;
+        ClientVelmarin client(ReglagesClient{.base = m_base, .autorites = m_autorites, .repertoire = repertoire.path(),
+                                             .delais = DelaisClient{}});
+        Ouverture ouverture(client);
+        auto fenetre = std::make_unique<QWidget>();
+        auto *colonne = new QVBoxLayout(fenetre.get());
+        QCoro::waitFor(ouverture.choisirMembre(Membre{.id = membreTeste, .prenom = QStringLiteral("Inès")}));
+        auto *ecran = new EcranCodePersonnel(ouverture, fenetre.get());
+        QObject::connect(&ouverture, &Ouverture::change, ecran, &EcranCodePersonnel::rafraichir);
+        colonne->addWidget(ecran);
+        fenetre->resize(480, 800);
+        fenetre->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
+        QCOMPARE(ecran->longueur(), int(codePersonnelMasque.size()));
+
+        auto *pave = ecran->findChild<PaveNumerique *>(QStringLiteral("paveCodePersonnel"));
+        QVERIFY(pave);
+        for (unsigned char o : codePersonnelMasque) {
+            QString touche = QStringLiteral("touche");
+            touche.append(QLatin1Char(enClair(o)));
+            QTest::mouseClick(pave->findChild<QWidget *>(touche), Qt::LeftButton);
+        }
+        QCOMPARE(pave->code().size(), qsizetype(codePersonnelMasque.size()));
+        QTest::mouseClick(pave->findChild<QWidget *>(QStringLiteral("toucheValider")), Qt::LeftButton);
+        QTRY_COMPARE(ouverture.etat().etape, EtapeOuverture::ouvert);
+        // The root puts the connected space in the screen's place.
+        fenetre.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const Comptes connecte = compterDansLaMemoire();
+        qInfo("logged in: %s", qPrintable(resume(connecte)));
+        // The typed code went with its call.
+        QCOMPARE(connecte[codePersonnelEnTexte], 0);
+
+        QCoro::waitFor(ouverture.seDeconnecter());
+        QCOMPARE(ouverture.etat().etape, EtapeOuverture::codeEspace);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    surveiller = false;
+
+    const Comptes apres = compterDansLaMemoire();
+    qInfo("after the logout, in memory: %s", qPrintable(resume(apres)));
+    const Comptes laisses = liberes();
+    qInfo("after the logout, blocks freed with it: %s", qPrintable(resume(laisses)));
+    // No copy of the personal code as typed is left in memory, nor was any freed without being
+    // overwritten first.
+    QCOMPARE(apres[codePersonnelEnTexte], 0);
+    QCOMPARE(laisses[codePersonnelEnTexte], 0);
 #else
     QSKIP("reads the memory of a Linux process with the C library's allocator (not under a sanitizer)");
 #endif
