@@ -21,6 +21,10 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -144,6 +148,7 @@ private slots:
     void deuxDossiersDeuxProgrammes();
     void detenteurQuiNeRepondPas();
     void sansDossierDExecution();
+    void fichierDeSessionEnFifo();
 
 private:
     QTemporaryDir m_temporaire{QDir::tempPath() + QStringLiteral("/velmarin-XXXXXX")};
@@ -261,6 +266,25 @@ void TestDeuxLancements::sansDossierDExecution()
     // The offscreen platform of the tests notes that it cannot raise a window; a desktop's says nothing.
     erreurs.replace("This plugin does not support raise()\n", "");
     QVERIFY2(erreurs.isEmpty(), erreurs.constData());
+#endif
+}
+
+// A FIFO planted as the session file: opening it for reading would wait for a writer for ever, on the
+// window's thread. The program starts, reads nothing from it, and its window answers.
+void TestDeuxLancements::fichierDeSessionEnFifo()
+{
+#ifdef Q_OS_WIN
+    QSKIP("FIFOs are a Unix matter");
+#else
+    Poste poste;
+    QVERIFY(QDir().mkpath(poste.repertoire()));
+    QCOMPARE(::mkfifo(QFile::encodeName(poste.fichierSession()).constData(), 0600), 0);
+    const auto programme = poste.lancer();
+    QVERIFY(poste.pret(*programme));
+    // Answered once more well after the start sequence read the session file.
+    QTest::qWait(1000);
+    QVERIFY(poste.pret(*programme));
+    arreter(*programme);
 #endif
 }
 
