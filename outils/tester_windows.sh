@@ -326,6 +326,16 @@ else
   fi
 fi
 
+# --- Started, killed with wineserver -k, started again: three times, in a prefix of its own ----------
+if [ -x "$dossier/velmarin.exe" ]; then
+  if sortie=$("$racine/outils/tester_relances_windows.sh" 2>&1); then
+    echo "$sortie" | sed 's/^  //; s/^/  /'
+  else
+    echo "$sortie" | sed 's/^  //; s/^/  /'
+    echec "Relances après wineserver -k : un lancement n'a pas démarré" relances
+  fi
+fi
+
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 echo "Tests Windows sous Wine : $((SECONDS - debut_total)) s ; résultats dans $resultats"
 [ ${#binaires_en_echec[@]} -eq 0 ] || echo "En échec : ${binaires_en_echec[*]}"
