@@ -103,9 +103,10 @@ if(UNIX AND NOT APPLE)
   # Library dependencies are read from the programs by dpkg-shlibdeps. The fonts are invisible to
   # it: the theme maps its font families to DejaVu Sans, Sans Mono (core) and Serif Condensed (extra).
   # So is libsecret, which QtKeychain opens at run time to reach the Secret Service: without it a
-  # remembered device keeps nothing.
+  # remembered device keeps nothing. And so is gdbus, which the demo launcher calls to show the codes
+  # in a desktop notification.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra, libsecret-1-0")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra, libsecret-1-0, libglib2.0-bin")
 endif()
 
 include(CPack)

@@ -69,6 +69,27 @@ cat "$journal"
 adresse=$(sed -n 's/^  Adresse : //p' "$journal")
 autorite=$(sed -n 's/^  Autorité de certification : //p' "$journal")
 
+# Started from the desktop's menu, nobody sees the lines above: the codes go to a desktop notification
+# too (freedesktop Notifications), which stays until closed. Without gdbus, a session bus or a
+# notification service, the lines above are all there is. In the background, so that a slow service
+# never delays the window.
+gvariant() { # a GVariant text string
+  local texte=${1//\\/\\\\}
+  texte=${texte//\'/\\\'}
+  printf "'%s'" "${texte//$'\n'/\\n}"
+}
+codes=$(sed -n '/^Codes à essayer/,/^$/{/^Codes à essayer/d;/^$/d;s/^  //;p}' "$journal")
+if [ -n "$codes" ] && command -v gdbus >/dev/null 2>&1; then
+  # The icon and desktop entry are named after the application id (VELMARIN_ID_APPLICATION in CMake).
+  id=fr.velmarin.Velmarin
+  gdbus call --session --timeout 10 --dest org.freedesktop.Notifications \
+    --object-path /org/freedesktop/Notifications --method org.freedesktop.Notifications.Notify \
+    "$(gvariant VELMARIN)" "uint32 0" "$(gvariant "$id")" \
+    "$(gvariant "Démonstration VELMARIN : codes à essayer")" \
+    "$(gvariant "$codes"$'\n'"Tout est fictif.")" \
+    "@as []" "{'desktop-entry': <$(gvariant "$id")>}" "int32 0" >/dev/null 2>&1 &
+fi
+
 echo
 echo "Ouverture de la fenêtre ; le site s’arrêtera quand elle sera fermée."
 VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$autorite" "$programme"

@@ -15,6 +15,7 @@ paquets=(
   libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
+  python3-dbusmock dbus-daemon libglib2.0-bin # the demo launcher's notification, on a private bus
   qemu-user # the drawing tests again as an older processor
 )
 if [ "${VELMARIN_FUZZ:-0}" = 1 ]; then

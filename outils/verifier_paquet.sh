@@ -44,6 +44,11 @@ echo "Dépendances : $(dpkg-deb -f "$paquet" Depends)"
 dpkg-deb -f "$paquet" Depends | grep -q 'libqt6widgets6' || echouer "dépendances sans libqt6widgets6 : shlibdeps n’a pas tourné"
 # QtKeychain opens libsecret at run time, where shlibdeps cannot see it; it must be named by hand.
 dpkg-deb -f "$paquet" Depends | grep -qE '(^|, )libsecret-1-0( |,|$)' || echouer "dépendances sans libsecret-1-0 : le trousseau ne serait pas joignable"
+# So must the fonts the theme names, and gdbus for the demo launcher's notification.
+for dependance in fonts-dejavu-core fonts-dejavu-extra libglib2.0-bin; do
+  dpkg-deb -f "$paquet" Depends | tr ',' '\n' | grep -qE "^ *$dependance( |$)" \
+    || echouer "dépendances sans $dependance"
+done
 
 # Debian's own checker: no error and no warning (its "info" and "pedantic" remarks are hints).
 lintian --tag-display-limit 0 "$paquet" >"$temporaire/lintian.txt" 2>&1 || true
