@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -31,12 +32,26 @@ const QImage &imageEmbleme()
     return image;
 }
 
+// The frame's measures, and the tighter ones of a short window.
+struct Mesures
+{
+    int diametreEmbleme;
+    int sousDisque;  // emblem to wordmark
+    int sousSlogan;  // slogan to the simulator notice
+    int margeHaute;  // and bottom
+    int sousMarque;  // brand mark to title
+    int sousTitres;  // title or subtitle to the content
+};
+constexpr Mesures mesuresNormales{84, 12, 10, 26, 26, 22};
+constexpr Mesures mesuresCompactes{56, 6, 6, 12, 14, 14};
+
+} // namespace
+
 // The emblem in its disc, painted rather than composed of styled widgets so the disc, its
 // border and the image scale together on any device ratio.
-class DisqueEmbleme : public QWidget
+class Marque::DisqueEmbleme : public QWidget
 {
 public:
-    static constexpr int diametre = 84;
     static constexpr int retrait = 6;
 
     explicit DisqueEmbleme(QWidget *parent) : QWidget(parent)
@@ -44,12 +59,20 @@ public:
         donnerRoleAccessible<DisqueEmbleme, QAccessible::Graphic>();
         setObjectName(QStringLiteral("disqueEmbleme"));
         setAccessibleName(QStringLiteral("Emblème Velmarin"));
+        definirDiametre(mesuresNormales.diametreEmbleme);
+    }
+
+    void definirDiametre(int diametre)
+    {
+        m_diametre = diametre;
         setFixedSize(diametre, diametre);
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const int diametre = m_diametre;
         QPainter peintre(this);
         peintre.setRenderHint(QPainter::Antialiasing);
         QLinearGradient degrade(0, 0, diametre, diametre);
@@ -59,14 +82,14 @@ protected:
         // The 2-pixel border lies inside the disc.
         peintre.setPen(QPen(QColor::fromRgba(Palette::or_), 2.0));
         peintre.drawEllipse(QRectF(1, 1, diametre - 2, diametre - 2));
-        peintre.drawImage(QPointF(retrait, retrait), imageALEchelle(devicePixelRatioF()));
+        peintre.drawImage(QPointF(retrait, retrait), imageALEchelle(diametre, devicePixelRatioF()));
     }
 
 private:
     // Scaled down once per device ratio with a proper filter: drawing the 288-pixel image
     // straight into 72 pixels would skip samples and blur its thin outline unevenly. Shared by
     // every brand mark, as each screen brings its own.
-    static const QImage &imageALEchelle(qreal ratio)
+    static const QImage &imageALEchelle(int diametre, qreal ratio)
     {
         static QHash<int, QImage> images;
         const int cote = qRound((diametre - 2 * retrait) * ratio);
@@ -78,7 +101,11 @@ private:
         }
         return *image;
     }
+
+    int m_diametre = 0;
 };
+
+namespace {
 
 QWidget *avisSimulateur(QWidget *parent)
 {
@@ -111,8 +138,10 @@ Marque::Marque(QWidget *parent) : QWidget(parent)
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
-    colonne->addWidget(new DisqueEmbleme(this), 0, Qt::AlignHCenter);
-    colonne->addSpacing(12);
+    m_disque = new DisqueEmbleme(this);
+    colonne->addWidget(m_disque, 0, Qt::AlignHCenter);
+    m_sousDisque = new QSpacerItem(0, mesuresNormales.sousDisque, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    colonne->addItem(m_sousDisque);
     auto *mot = new Libelle(QStringLiteral("VELMARIN"), {.taille = 27, .poids = 800, .couleur = Palette::creme,
                                                          .espacement = 3, .alignement = Qt::AlignHCenter});
     mot->setObjectName(QStringLiteral("motMarque"));
@@ -122,24 +151,35 @@ Marque::Marque(QWidget *parent) : QWidget(parent)
                                {.taille = 13.5, .couleur = Palette::grisBleu, .alignement = Qt::AlignHCenter});
     slogan->setObjectName(QStringLiteral("sloganMarque"));
     colonne->addWidget(slogan);
-    colonne->addSpacing(10);
+    m_sousSlogan = new QSpacerItem(0, mesuresNormales.sousSlogan, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    colonne->addItem(m_sousSlogan);
     colonne->addWidget(avisSimulateur(this), 0, Qt::AlignHCenter);
 }
 
-namespace {
-
-QWidget *colonneDeCoquille(QWidget *contenu, const QString &titre, const std::optional<QString> &sousTitre,
-                           std::function<void()> retour)
+void Marque::definirCompacte(bool compacte)
 {
-    auto *colonne = new QWidget;
-    colonne->setObjectName(QStringLiteral("colonneCoquille"));
-    auto *pile = new QVBoxLayout(colonne);
+    const Mesures &m = compacte ? mesuresCompactes : mesuresNormales;
+    m_disque->definirDiametre(m.diametreEmbleme);
+    m_sousDisque->changeSize(0, m.sousDisque, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_sousSlogan->changeSize(0, m.sousSlogan, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
+}
+
+Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString> sousTitre,
+                   std::function<void()> retour, QWidget *parent)
+    : QWidget(parent)
+{
+    m_colonne = new QWidget;
+    m_colonne->setObjectName(QStringLiteral("colonneCoquille"));
+    auto *pile = new QVBoxLayout(m_colonne);
     pile->setContentsMargins(0, 0, 0, 0);
     pile->setSpacing(0);
     if (retour)
-        pile->addWidget(boutonRetour(std::move(retour), colonne), 0, Qt::AlignLeft);
-    pile->addWidget(new Marque(colonne));
-    pile->addSpacing(26);
+        pile->addWidget(boutonRetour(std::move(retour), m_colonne), 0, Qt::AlignLeft);
+    m_marque = new Marque(m_colonne);
+    pile->addWidget(m_marque);
+    m_sousMarque = new QSpacerItem(0, mesuresNormales.sousMarque, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    pile->addItem(m_sousMarque);
     auto *libelleTitre = new Libelle(titre, {.taille = 25, .poids = 700, .couleur = Palette::creme,
                                              .alignement = Qt::AlignHCenter});
     libelleTitre->setObjectName(QStringLiteral("titreCoquille"));
@@ -151,24 +191,18 @@ QWidget *colonneDeCoquille(QWidget *contenu, const QString &titre, const std::op
         libelleSousTitre->setObjectName(QStringLiteral("sousTitreCoquille"));
         pile->addWidget(libelleSousTitre);
     }
-    pile->addSpacing(22);
+    m_sousTitres = new QSpacerItem(0, mesuresNormales.sousTitres, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    pile->addItem(m_sousTitres);
     if (contenu)
         pile->addWidget(contenu);
-    return colonne;
-}
 
-} // namespace
-
-Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString> sousTitre,
-                   std::function<void()> retour, QWidget *parent)
-    : QWidget(parent)
-{
     // The page is centred both ways while it fits and scrolls as a whole (brand mark included)
     // once it does not.
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
-    (new DispositionCentree(page, largeurMaximale, QMargins(22, 26, 22, 26)))
-        ->addWidget(colonneDeCoquille(contenu, titre, sousTitre, std::move(retour)));
+    const int marge = mesuresNormales.margeHaute;
+    m_page = new DispositionCentree(page, largeurMaximale, QMargins(22, marge, 22, marge));
+    m_page->addWidget(m_colonne);
 
     auto *defilement = new QScrollArea(this);
     defilement->setObjectName(QStringLiteral("defilementCoquille"));
@@ -183,6 +217,27 @@ Coquille::Coquille(QWidget *contenu, const QString &titre, std::optional<QString
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(defilement);
+}
+
+void Coquille::resizeEvent(QResizeEvent *evenement)
+{
+    QWidget::resizeEvent(evenement);
+    // Decided by the window's height alone, never by the content's: the choice cannot swing back
+    // and forth as the page it changes is laid out again.
+    definirCompacte(height() < hauteurCourte);
+}
+
+void Coquille::definirCompacte(bool compacte)
+{
+    if (compacte == m_compacte)
+        return;
+    m_compacte = compacte;
+    const Mesures &m = compacte ? mesuresCompactes : mesuresNormales;
+    m_marque->definirCompacte(compacte);
+    m_sousMarque->changeSize(0, m.sousMarque, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_sousTitres->changeSize(0, m.sousTitres, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_colonne->layout()->invalidate();
+    m_page->setContentsMargins(22, m.margeHaute, 22, m.margeHaute);
 }
 
 BandeauErreur::BandeauErreur(std::optional<QString> erreur, std::optional<QString> message,

@@ -10,6 +10,8 @@
 #include <optional>
 
 class QScrollArea;
+class QLayout;
+class QSpacerItem;
 
 // Emblem disc, wordmark, slogan and the simulator notice, centred in a column.
 // Children: "disqueEmbleme" (accessible name "Emblème Velmarin"), "motMarque",
@@ -19,6 +21,16 @@ class Marque : public QWidget
     Q_OBJECT
 public:
     explicit Marque(QWidget *parent = nullptr);
+
+    // On a short window: a smaller emblem and tighter gaps; the texts keep their sizes.
+    void definirCompacte(bool compacte);
+
+private:
+    class DisqueEmbleme;
+
+    DisqueEmbleme *m_disque = nullptr;
+    QSpacerItem *m_sousDisque = nullptr;
+    QSpacerItem *m_sousSlogan = nullptr;
 };
 
 // A step's page: optional back button, brand mark, title, optional subtitle, then the content,
@@ -26,6 +38,9 @@ public:
 // Children: "defilementCoquille" (the scroll area), "colonneCoquille", "boutonRetour" (only
 // with retour), "marque", "titreCoquille", "sousTitreCoquille" (only with sousTitre); the
 // content keeps its own object name.
+// On a window shorter than hauteurCourte (a laptop's, 690 logical pixels, once its panel and
+// title bar are gone), the brand mark and the frame's vertical gaps tighten so that a step's
+// controls show on arrival; only then, and nothing else shrinks. Scrolling stays the last resort.
 class Coquille : public QWidget
 {
     Q_OBJECT
@@ -34,6 +49,22 @@ public:
              std::function<void()> retour = {}, QWidget *parent = nullptr);
 
     static constexpr int largeurMaximale = 520;
+    static constexpr int hauteurCourte = 760;
+
+    bool compacte() const { return m_compacte; }
+
+protected:
+    void resizeEvent(QResizeEvent *evenement) override;
+
+private:
+    void definirCompacte(bool compacte);
+
+    QLayout *m_page = nullptr;
+    Marque *m_marque = nullptr;
+    QSpacerItem *m_sousMarque = nullptr;
+    QSpacerItem *m_sousTitres = nullptr;
+    QWidget *m_colonne = nullptr;
+    bool m_compacte = false;
 };
 
 // An error (red) or, failing that, an information (cyan) above a screen's content, with

@@ -131,6 +131,8 @@ private slots:
     void coquilleColonne_data();
     void coquilleColonne();
     void coquilleDefileSurFenetreBasse();
+    void coquilleCompacteSurFenetreCourte_data();
+    void coquilleCompacteSurFenetreCourte();
     void coquilleElementsFacultatifs_data();
     void coquilleElementsFacultatifs();
 
@@ -295,15 +297,16 @@ void TestTheme::coquilleDefileSurFenetreBasse()
     QScrollBar *barre = defilement->verticalScrollBar();
     QTRY_VERIFY(defilement->findChild<QScrollBar *>(QStringLiteral("barreFlottante"))->isVisible());
     QVERIFY(barre->maximum() > 0);
-    // Top margin first, then the back button and the brand mark scroll away with the rest.
+    // Top margin first (a short window's, 12 pixels), then the back button and the brand mark
+    // scroll away with the rest.
     auto *retour = coquille.findChild<QWidget *>(QStringLiteral("boutonRetour"));
     auto *marque = coquille.findChild<QWidget *>(QStringLiteral("marque"));
     auto *contenu = coquille.findChild<QWidget *>(QStringLiteral("contenuTest"));
-    QCOMPARE(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y(), 26);
+    QCOMPARE(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y(), 12);
     barre->setValue(barre->maximum());
     QVERIFY(marque->mapTo(defilement->viewport(), QPoint(0, 0)).y() < 0);
     const int basContenu = contenu->mapTo(defilement->viewport(), QPoint(0, contenu->height())).y();
-    QCOMPARE(defilement->viewport()->height() - basContenu, 26);
+    QCOMPARE(defilement->viewport()->height() - basContenu, 12);
     QVERIFY(textesEntiers(coquille.findChild<QWidget *>(QStringLiteral("colonneCoquille"))));
 
     // Tab stops on the frame's controls, never on its scroll area, and the page follows them.
@@ -323,6 +326,55 @@ void TestTheme::coquilleDefileSurFenetreBasse()
     QVERIFY(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y() < 0);
     QVERIFY(tabulerJusqua(retour));
     QTRY_VERIFY(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y() >= 0);
+}
+
+void TestTheme::coquilleCompacteSurFenetreCourte_data()
+{
+    QTest::addColumn<int>("hauteur");
+    QTest::addColumn<bool>("compacte");
+    QTest::newRow("820: the design's measures") << 820 << false;
+    QTest::newRow("760: still the design's") << 760 << false;
+    QTest::newRow("759: short") << 759 << true;
+    QTest::newRow("690: a laptop's window") << 690 << true;
+}
+
+// Only a short window tightens the frame: a smaller emblem, tighter gaps and margins; the texts
+// keep their sizes and the column its width. Back to a tall window, the design's measures return.
+void TestTheme::coquilleCompacteSurFenetreCourte()
+{
+    QFETCH(int, hauteur);
+    QFETCH(bool, compacte);
+    Coquille coquille(contenuDeTest(), QStringLiteral("Qui se connecte ?"), QStringLiteral("Espace « Famille Martin »"),
+                      [] {});
+    for (int tour = 0; tour < 2; ++tour) {
+        const int h = tour == 0 ? hauteur : 820;
+        const bool attendue = tour == 0 && compacte;
+        coquille.resize(480, h);
+        coquille.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&coquille));
+        QTRY_COMPARE(coquille.compacte(), attendue);
+        QApplication::processEvents();
+        auto *colonne = coquille.findChild<QWidget *>(QStringLiteral("colonneCoquille"));
+        const auto haut = [&](const char *nom) { return colonne->findChild<QWidget *>(QLatin1String(nom))->mapTo(colonne, QPoint(0, 0)).y(); };
+        const auto bas = [&](const char *nom) {
+            const QWidget *w = colonne->findChild<QWidget *>(QLatin1String(nom));
+            return w->mapTo(colonne, QPoint(0, w->height())).y();
+        };
+        QCOMPARE(colonne->findChild<QWidget *>(QStringLiteral("disqueEmbleme"))->size(),
+                 attendue ? QSize(56, 56) : QSize(84, 84));
+        QCOMPARE(haut("motMarque") - bas("disqueEmbleme"), attendue ? 6 : 12);
+        QCOMPARE(haut("avisSimulateur") - bas("sloganMarque"), attendue ? 6 : 10);
+        QCOMPARE(haut("titreCoquille") - bas("marque"), attendue ? 14 : 26);
+        QCOMPARE(haut("sousTitreCoquille") - bas("titreCoquille"), 8);
+        QCOMPARE(haut("contenuTest") - bas("sousTitreCoquille"), attendue ? 14 : 22);
+        QCOMPARE(colonne->width(), 480 - 44);
+        // The texts keep the design's sizes.
+        QCOMPARE(colonne->findChild<QLabel *>(QStringLiteral("motMarque"))->font().pixelSize(), 27);
+        QCOMPARE(colonne->findChild<QLabel *>(QStringLiteral("titreCoquille"))->font().pixelSize(), 25);
+        // The emblem is drawn whole in its smaller disc: the gold border at its left edge.
+        const QImage disque = ecran::image(colonne->findChild<QWidget *>(QStringLiteral("disqueEmbleme")));
+        QVERIFY(ecran::proche(disque.pixel(1, disque.height() / 2), Palette::or_, 40));
+    }
 }
 
 void TestTheme::coquilleElementsFacultatifs_data()

@@ -294,6 +294,8 @@ private slots:
     void codePersonnel_chargementDitSeulementSIlDure();
     void codePersonnel_succes();
     void codePersonnel_auClavier();
+    void arriveeSurFenetreBasse_data();
+    void arriveeSurFenetreBasse();
     void codePersonnel_bandeauNeDecalePas_data();
     void codePersonnel_bandeauNeDecalePas();
     void codePersonnel_retourEtNouveauCode();
@@ -1036,6 +1038,74 @@ void TestEcransOuverture::codePersonnel_auClavier()
     QCOMPARE(banc.derniereRequete("/api/acces/connexion-membre").value("code_personnel").toString(),
              QStringLiteral("2580"));
     QVERIFY(banc.attendreEtape(EtapeOuverture::ouvert));
+}
+
+void TestEcransOuverture::arriveeSurFenetreBasse_data()
+{
+    QTest::addColumn<int>("etape");
+    QTest::addColumn<int>("largeur");
+    QTest::addColumn<QStringList>("enVue");
+
+    const QStringList pave{"disqueEmbleme", "pointsDuCode", "touche1", "toucheEffacer", "touche0", "toucheValider",
+                           "boutonRetour"};
+    const QStringList espace{"disqueEmbleme", "pucesTypes", "champCodeEspace", "caseSeSouvenir", "boutonContinuer"};
+    const QStringList membres{"disqueEmbleme", "boutonRetour", "tuileMembre0", "tuileMembre1", "tuileMembre2"};
+    for (int largeur : {480, 1366}) {
+        QTest::addRow("code personnel, %d×690", largeur) << int(EtapeOuverture::codePersonnel) << largeur << pave;
+        QTest::addRow("code de l’espace, %d×690", largeur) << int(EtapeOuverture::codeEspace) << largeur << espace;
+        QTest::addRow("choix du membre, %d×690", largeur) << int(EtapeOuverture::choixMembre) << largeur << membres;
+    }
+}
+
+// A laptop's window, 690 logical pixels tall (a 1366×768 screen less a panel and a title bar):
+// on arrival each step shows what the user came for without scrolling, and the control that
+// has the focus. Keys keep their size, texts theirs.
+void TestEcransOuverture::arriveeSurFenetreBasse()
+{
+    QFETCH(int, etape);
+    QFETCH(int, largeur);
+    QFETCH(QStringList, enVue);
+    Banc banc;
+    banc.racine.resize(largeur, 690);
+    QVERIFY(banc.montrer());
+    QCOMPARE(banc.racine.height(), 690);
+    switch (EtapeOuverture(etape)) {
+    case EtapeOuverture::codePersonnel: QVERIFY(banc.versCodePersonnel()); break;
+    case EtapeOuverture::choixMembre: QVERIFY(banc.versChoixMembre()); break;
+    default: QVERIFY(banc.versCodeEspace()); break;
+    }
+    QTRY_VERIFY(banc.racine.ecran() && banc.racine.ecran()->isVisible());
+    auto *ecranOuvert = qobject_cast<EcranOuverture *>(banc.racine.ecran());
+    QVERIFY(ecranOuvert);
+    if (QWidget *focus = ecranOuvert->focusInitial())
+        focus->setFocus(Qt::OtherFocusReason);
+    auto *defilement = banc.enfant<QScrollArea>(QStringLiteral("defilementCoquille"));
+    QVERIFY(defilement);
+    QApplication::processEvents();
+    const QRect vue(defilement->viewport()->mapTo(&banc.racine, QPoint(0, 0)), defilement->viewport()->size());
+    QList<QWidget *> aVoir;
+    for (const QString &nom : enVue)
+        aVoir << banc.enfant(nom);
+    if (QWidget *focus = QApplication::focusWidget())
+        aVoir << focus;
+    for (QWidget *w : aVoir) {
+        QVERIFY(w);
+        const QRect place(w->mapTo(&banc.racine, QPoint(0, 0)), w->size());
+        QVERIFY2(vue.contains(place), qPrintable(QStringLiteral("%1 at %2,%3 %4×%5, view %6 to %7")
+                                                     .arg(w->objectName()).arg(place.x()).arg(place.y())
+                                                     .arg(place.width()).arg(place.height()).arg(vue.top())
+                                                     .arg(vue.bottom())));
+    }
+    // Nothing of the design shrunk but the brand mark and the gaps: keys, texts and targets keep
+    // their sizes.
+    if (QWidget *touche = banc.enfant(QStringLiteral("touche5")))
+        QCOMPARE(touche->size(), QSize(84, 70));
+    for (const char *nom : {"titreCoquille", "sousTitreCoquille", "motMarque"}) {
+        if (auto *libelle = banc.enfant<QLabel>(nom))
+            QVERIFY2(libelle->height() >= libelle->heightForWidth(libelle->width()), nom);
+    }
+    for (QWidget *w : aVoir)
+        QVERIFY2(w->height() >= 16, qPrintable(w->objectName()));
 }
 
 void TestEcransOuverture::codePersonnel_bandeauNeDecalePas_data()
