@@ -1,6 +1,7 @@
 #include "espace_connecte/ecran_espace.h"
 
 #include "acces_serveur/api.h"
+#include "commun/anneau_progression.h"
 #include "commun/avis_passager.h"
 #include "espace_connecte/barre_navigation.h"
 #include "commun/cadre_ouverture.h"
@@ -287,9 +288,34 @@ QCoro::Task<> EspaceConnecte::sortir()
     const bool oui = co_await confirmerDeconnexion(this);
     if (!garde || !oui)
         co_return;
+    montrerDeconnexionEnCours();
     const std::optional<QString> avis = co_await ouverture.seDeconnecter();
     if (avis && fenetre)
         AvisPassager::montrer(fenetre, *avis);
+}
+
+void EspaceConnecte::montrerDeconnexionEnCours()
+{
+    // The same ring as a tab that waits for its data, where the tab was, from the confirmation
+    // on: the answer may take a while and the screen must not look as if nothing happened.
+    auto *attente = new QWidget(this);
+    attente->setObjectName(QStringLiteral("attenteDeconnexion"));
+    auto *centre = new QVBoxLayout(attente);
+    auto *anneau = new AnneauDeProgression(36, 4, QColor::fromRgba(Palette::or_), attente);
+    anneau->setObjectName(QStringLiteral("anneauDeconnexion"));
+    // Holds the focus, whose control (« Se déconnecter ») goes with the tab.
+    anneau->setFocusPolicy(Qt::TabFocus);
+    centre->addWidget(anneau, 0, Qt::AlignCenter);
+    if (m_ongletAffiche)
+        m_ongletAffiche->hide();
+    m_corps->addWidget(attente);
+    attente->show();
+    anneau->setFocus(Qt::OtherFocusReason);
+    // Nothing else may start a call meanwhile: the header's actions, the tabs, Ctrl+L.
+    for (QWidget *zone : {findChild<QWidget *>(QStringLiteral("barreApplication")), static_cast<QWidget *>(m_barre)})
+        zone->setEnabled(false);
+    for (QShortcut *raccourci : findChildren<QShortcut *>())
+        raccourci->setEnabled(false);
 }
 
 void EspaceConnecte::choisirOnglet(int index)

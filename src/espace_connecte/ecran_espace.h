@@ -45,6 +45,8 @@ private:
     QCoro::Task<> charger();
     QCoro::Task<> chargerPourLaTiree();
     QCoro::Task<> sortir();
+    // While the server closes the session: the ring in place of the tab, nothing else to press.
+    void montrerDeconnexionEnCours();
     // Back to the member choice of the same space, without logging out.
     void changerDeMembre();
 

@@ -15,6 +15,7 @@
 #include "commun/theme.h"
 
 #include "client_de_test.h"
+#include "ecran_de_test.h"
 #include "json_tests.h"
 #include "site_de_test.h"
 
@@ -282,6 +283,8 @@ private slots:
     void deconnexionAnnulee();
     void deconnexion_data();
     void deconnexion();
+    void deconnexionMontreSonAttente();
+    void paveDeLaCarteSurFenetreBasse();
     void ecranRetireEnCours();
     void avisPassager();
 
@@ -753,6 +756,64 @@ void TestEcranEspace::deconnexion()
              qPrintable(avis->texte()));
     QVERIFY(avis->texte().endsWith(QStringLiteral("). Elle expirera d’elle-même.")));
     QCOMPARE(avis->geometry().bottom(), f.fenetre->height() - 16 - 1);
+}
+
+// From the confirmation on, while the server closes the session, the space shows its progress
+// ring in place of the tab (the ring holds the focus), and nothing starts another call.
+void TestEcranEspace::deconnexionMontreSonAttente()
+{
+    Famille f;
+    f.servir();
+    f.site->route("POST", "/api/deconnexion").corps(QJsonObject{}).delai(600ms);
+    f.ouvrirEtCharger();
+    f.fenetre->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.fenetre.get()));
+    QPointer<DialogueIntegre> dialogue = f.demanderDeconnexion();
+    QVERIFY(dialogue);
+    auto *anneau = f.espace()->findChild<AnneauDeProgression *>(QStringLiteral("anneauDeconnexion"));
+    QVERIFY(!anneau || !anneau->isVisible());
+    QTest::mouseClick(dialogue->findChild<QPushButton *>("boutonSeDeconnecter"), Qt::LeftButton);
+
+    // As the dialog goes, long before the answer comes.
+    QTRY_VERIFY((anneau = f.espace()->findChild<AnneauDeProgression *>(QStringLiteral("anneauDeconnexion")))
+                && anneau->isVisible());
+    QVERIFY(f.ouverture.etat().chargement); // the logout is under way
+    QVERIFY(!f.onglet() || !f.onglet()->isVisible());
+    QTRY_VERIFY(anneau->hasFocus());
+    QVERIFY(ecran::compter(ecran::image(anneau), Palette::or_, 30) > 20); // drawn, in gold
+    QVERIFY(!f.espace()->findChild<QWidget *>("boutonActualiser")->isEnabled());
+    QVERIFY(!f.espace()->findChild<QWidget *>("barreNavigation")->isEnabled());
+    QCOMPARE(f.ouverture.etat().etape, EtapeOuverture::ouvert);
+    QTRY_COMPARE(f.ouverture.etat().etape, EtapeOuverture::codeEspace);
+    QCOMPARE(f.site->requetes("/api/deconnexion").size(), 1);
+}
+
+// In a laptop's window (690 logical pixels), the card's keypad opens whole in view, its last row
+// with « Afficher » included.
+void TestEcranEspace::paveDeLaCarteSurFenetreBasse()
+{
+    Famille f;
+    f.servir();
+    f.ouvrirEtCharger();
+    f.fenetre->resize(480, 690);
+    QTRY_COMPARE(f.fenetre->height(), 690);
+    f.choisirOnglet(EspaceConnecte::carte);
+    QTRY_COMPARE(f.vue(), QStringLiteral("donnees"));
+    auto *ouvrir = f.espace()->findChild<QPushButton *>("boutonAfficherNumero");
+    QVERIFY(ouvrir);
+    ouvrir->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ouvrir, Qt::Key_Space);
+    QWidget *pave = nullptr;
+    QTRY_VERIFY((pave = f.espace()->findChild<QWidget *>("paveRevelation")) && pave->isVisible());
+    auto *page = qobject_cast<QScrollArea *>(f.onglet()->findChild<QScrollArea *>());
+    QVERIFY(page);
+    const auto enVue = [&](const char *nom) {
+        QWidget *w = pave->findChild<QWidget *>(QLatin1String(nom));
+        const QRect place(w->mapTo(page->viewport(), QPoint(0, 0)), w->size());
+        return page->viewport()->rect().contains(place);
+    };
+    for (const char *nom : {"pointsDuCode", "touche1", "toucheEffacer", "touche0", "toucheValider"})
+        QTRY_VERIFY2(enVue(nom), nom);
 }
 
 void TestEcranEspace::ecranRetireEnCours()
