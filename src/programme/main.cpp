@@ -1,6 +1,7 @@
 #include "commun/theme.h"
 #include "noyau/application.h"
 #include "noyau/instance_unique.h"
+#include "programme/durcissement_processus.h"
 #include "programme/table_des_ecrans.h"
 
 #include <QApplication>
@@ -57,6 +58,9 @@ void taireLesDossiersDeQt(QtMsgType type, const QMessageLogContext &contexte, co
 
 int main(int argc, char *argv[])
 {
+    // Before anything can hold a secret. A step that fails leaves the program as the system made
+    // it, which is no reason not to run.
+    durcirLeProcessus();
     // The program has no command line: Qt gets the program's name alone, so none of its own options
     // (-platform, -style, -stylesheet, -reverse…) reaches the window. Its environment variables still do.
     static char nomParDefaut[] = "velmarin";
