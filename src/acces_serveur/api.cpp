@@ -82,6 +82,13 @@ QNetworkReply *envoyerAvecCorps(QNetworkAccessManager &http, const QNetworkReque
     return reponse;
 }
 
+std::unique_ptr<QNetworkAccessManager> nouveauGestionnaire()
+{
+    auto http = std::make_unique<QNetworkAccessManager>();
+    http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return http;
+}
+
 bool estRedirection(int statut)
 {
     return statut == 301 || statut == 302 || statut == 303 || statut == 307 || statut == 308;
@@ -130,9 +137,8 @@ ClientVelmarin::ClientVelmarin(ReglagesClient reglages)
       m_delais(reglages.delais),
       m_autorites(reglages.autorites),
       m_entrepot(reglages.repertoire ? std::make_unique<Entrepot>(*reglages.repertoire) : std::make_unique<Entrepot>()),
-      m_http(std::make_unique<QNetworkAccessManager>())
+      m_http(nouveauGestionnaire())
 {
-    m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 ClientVelmarin::~ClientVelmarin()
@@ -153,6 +159,28 @@ void ClientVelmarin::fermer()
 }
 
 // The same origin as the base: scheme, host and port, a port left out being https's own.
+// Clearing the old manager's cache would stop its thread and wait for it, on the window's thread,
+// while that thread may be waiting for the window's (a handshake it reports): a new one is made
+// instead, and the old one goes later, when none of our replies is left on it.
+void ClientVelmarin::retirerGestionnaire()
+{
+    m_retraites.push_back(std::exchange(m_http, nouveauGestionnaire()));
+}
+
+void ClientVelmarin::libererRetraites()
+{
+    std::erase_if(m_retraites, [this](std::unique_ptr<QNetworkAccessManager> &ancien) {
+        const bool occupe = std::any_of(m_enCours.cbegin(), m_enCours.cend(), [&ancien](const QPointer<QNetworkReply> &r) {
+            return r && r->manager() == ancien.get();
+        });
+        if (occupe)
+            return false;
+        // Later: this may run inside a signal of one of its replies.
+        ancien.release()->deleteLater();
+        return true;
+    });
+}
+
 bool ClientVelmarin::memeHote(const QUrl &adresse) const
 {
     return adresse.isValid() && !hoteAttendu().isEmpty() && adresse.scheme() == u"https"
@@ -350,7 +378,15 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
                               });
     co_await FinDe{reponse.get()};
     m_enCours.removeAll(reponse.get());
-    if (garde.refusee())
+    if (garde.refusee()) {
+        // Qt may have opened other connections to that server ahead, which no request has judged
+        // (politique_certificats.h): none of them may carry a later request, so later calls go
+        // through a manager of their own.
+        if (reponse->manager() == m_http.get())
+            retirerGestionnaire();
+        libererRetraites();
         throw ErreurApi(messages::tls(), true);
+    }
+    libererRetraites();
     co_return surveillance.issue(m_delais.connexion <= delai);
 }

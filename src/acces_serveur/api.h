@@ -17,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -106,6 +107,11 @@ private:
     QList<QSslCertificate> m_autorites;
     std::unique_ptr<Entrepot> m_entrepot;
     std::unique_ptr<QNetworkAccessManager> m_http;
+    // Managers left after a refused chain, with the connections they may have opened ahead towards
+    // that server; each goes once no call of ours uses it any more.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> m_retraites;
+    void retirerGestionnaire();
+    void libererRetraites();
     QList<QPointer<QNetworkReply>> m_enCours;
     bool m_ferme = false;
 };

@@ -421,11 +421,15 @@ void TestPolitiqueCertificats::http2Propose()
     }
     QCOMPARE(version.message(), messages::tls());
     QVERIFY(version.erreur->reessayable());
-    // Not one byte went over the refused handshakes, though both attempts reached them (Qt may
-    // open one connection more).
+    // The calls after it find no connection left that Qt opened ahead towards that server.
+    const Issue types = attendre(client->typesDeCompte());
+    QCOMPARE(types.message(), messages::tls());
+    const Issue connexion = attendre(client->connecterMembre(TexteSecret(QStringLiteral("2580")), QStringLiteral("m-1")));
+    QCOMPARE(connexion.message(), messages::tls());
+    // Not one byte went over the refused handshakes, though every attempt reached them.
     QCOMPARE(site.octetsRecus(), 0);
     QVERIFY(site.requetes().isEmpty());
-    QVERIFY(site.connexions() >= 2);
+    QVERIFY(site.connexions() >= 5);
 }
 
 QTEST_GUILESS_MAIN(TestPolitiqueCertificats)
