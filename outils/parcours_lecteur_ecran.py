@@ -237,29 +237,15 @@ def aller_a_onglet(banc, nom):
     raise RuntimeError("the arrows never reach the tab %r" % nom)
 
 
-ORDRE_DU_PAVE = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "Effacer le dernier chiffre", "0", "Valider le code"]
-
-
-def aller_dans_le_pave(banc, nom):
-    """Tab or Shift+Tab, whichever way is shorter across the keypad's reading order."""
-    actuel = nom_focalise()
-    if actuel in ORDRE_DU_PAVE:
-        ecart = ORDRE_DU_PAVE.index(nom) - ORDRE_DU_PAVE.index(actuel)
-        for _ in range(abs(ecart)):
-            banc.touche("Tab" if ecart > 0 else "shift+Tab")
-    tabuler_jusqua(banc, nom)
-
-
 def taper_au_pave(banc, chiffres):
+    """The digits typed on the keyboard's main row, as the keypads take them."""
     for c in chiffres:
-        aller_dans_le_pave(banc, c)
-        banc.touche(ENTREE)
+        banc.touche(c)
 
 
 def valider_au_pave(banc, chiffres):
-    """The digits, then Enter on the keypad's validation key."""
+    """The digits, then Enter, which does what the keypad's validation key does."""
     taper_au_pave(banc, chiffres)
-    aller_dans_le_pave(banc, "Valider le code")
     banc.touche(ENTREE)
 
 
@@ -366,8 +352,16 @@ def main():
         etape("Enter on Actualiser again: the banner said again", lambda: banc.touche(ENTREE),
               ["Ma session : Pas de connexion au serveur (connexion refusée)"])
         etape("Profile tab, reached with the arrows", lambda: aller_a_onglet(banc, "Profil"), ["Profil page tab"])
-        etape("Enter on Se déconnecter: the dialog",
-              lambda: (tabuler_jusqua(banc, "Se déconnecter"), banc.touche(ENTREE)), ["Annuler push button"])
+        # A page that holds controls is said by its tab's name alone, not as a page to scroll
+        # with pieces of its texts.
+        etape("Tab into the profile page: its button, the page by its name",
+              lambda: tabuler_jusqua(banc, "Se déconnecter"), ["Se déconnecter push button"],
+              interdits=["page à faire défiler", "Autorité parentale"])
+        etape("Tab round the window: back on the selected tab",
+              lambda: aller_a_onglet(banc, "Profil"), ["Profil page tab"])
+        etape("Enter on Se déconnecter: the dialog, named",
+              lambda: (tabuler_jusqua(banc, "Se déconnecter"), banc.touche(ENTREE)),
+              ["Se déconnecter ? dialog", "Annuler push button"])
         etape("Tab, Enter on the dialog's Se déconnecter: the site is away, the notice says so",
               lambda: (banc.touche("Tab"), banc.touche(ENTREE)),
               ["Code de l’espace", "La session n’a pas pu être fermée sur le serveur"])

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -126,7 +127,13 @@ QPushButton *boutonRetour(std::function<void()> retour, QWidget *parent)
     bouton->setObjectName(QStringLiteral("boutonRetour"));
     bouton->setProperty("variante", "texte");
     bouton->setIconSize(QSize(18, 18));
+    bouton->setAccessibleDescription(QStringLiteral("Raccourcis clavier : Échap ou Alt+Flèche gauche"));
     QObject::connect(bouton, &QPushButton::clicked, bouton, [retour = std::move(retour)] { retour(); });
+    // A desktop's keys for going back, active exactly while the button is shown and enabled.
+    auto *raccourci = new QShortcut(bouton);
+    raccourci->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)});
+    raccourci->setContext(Qt::WindowShortcut);
+    QObject::connect(raccourci, &QShortcut::activated, bouton, &QPushButton::click);
     return bouton;
 }
 

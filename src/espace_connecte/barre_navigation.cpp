@@ -4,6 +4,7 @@
 #include "commun/theme.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -31,6 +32,9 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State etat = QAccessibleWidget::state();
+        // Every tab can take the focus (the arrows, or an assistive technology, give it); only
+        // the selected one is a Tab stop.
+        etat.focusable = bouton()->isEnabled();
         etat.selectable = true;
         etat.selected = bouton()->isChecked();
         return etat;
@@ -59,7 +63,7 @@ BoutonDestination::BoutonDestination(DestinationNavigation destination, QWidget 
     setAutoExclusive(false); // the bar's group keeps the one selection
     setText(m_destination.libelle);
     setAccessibleName(m_destination.libelle);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus); // until the bar selects it
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover); // repaints the hover layer on enter and leave
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -119,6 +123,24 @@ void BoutonDestination::keyPressEvent(QKeyEvent *evenement)
         click();
         return;
     }
+    // The arrows, Home and End go from tab to tab and select as they go; a button's own arrows
+    // would move the focus alone, away from the selection.
+    switch (evenement->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if ((evenement->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (auto *barre = qobject_cast<BarreDeNavigation *>(parentWidget()))
+                barre->deplacer(this, evenement->key());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     QAbstractButton::keyPressEvent(evenement);
 }
 
@@ -165,11 +187,54 @@ BarreDeNavigation::BarreDeNavigation(const QList<DestinationNavigation> &destina
     }
     selectionner(0);
     connect(m_groupe, &QButtonGroup::idClicked, this, [this](int index) {
-        if (index != m_choisie) {
-            m_choisie = index;
+        // The tab clicked takes the keyboard too: the next arrow or Space starts from it.
+        const bool changee = index != m_choisie;
+        m_choisie = index;
+        suivreLaSelection();
+        m_groupe->button(index)->setFocus(Qt::OtherFocusReason);
+        if (changee)
             emit choisie(index);
-        }
     });
+}
+
+void BarreDeNavigation::deplacer(BoutonDestination *depuis, int touche)
+{
+    const int nombre = int(m_groupe->buttons().size());
+    const int ici = m_groupe->id(depuis);
+    int cible = ici;
+    switch (touche) {
+    case Qt::Key_Home:
+        cible = 0;
+        break;
+    case Qt::Key_End:
+        cible = nombre - 1;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        cible = (ici + nombre - 1) % nombre; // round from the first to the last
+        break;
+    default:
+        cible = (ici + 1) % nombre;
+        break;
+    }
+    QAbstractButton *bouton = m_groupe->button(cible);
+    if (cible == ici || !bouton || !bouton->isEnabled())
+        return;
+    // Focus first, so that the page the selection brings never finds it elsewhere.
+    bouton->setFocus(Qt::TabFocusReason);
+    bouton->click();
+}
+
+void BarreDeNavigation::suivreLaSelection()
+{
+    // Tab and Shift+Tab stop on the selected tab alone, wherever it is in the bar.
+    const bool focusDedans = isAncestorOf(QApplication::focusWidget());
+    for (QAbstractButton *bouton : m_groupe->buttons()) {
+        const bool choisi = m_groupe->id(bouton) == m_choisie;
+        bouton->setFocusPolicy(choisi ? Qt::TabFocus : Qt::NoFocus);
+        if (choisi && focusDedans && !bouton->hasFocus())
+            bouton->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 int BarreDeNavigation::selection() const
@@ -182,6 +247,7 @@ void BarreDeNavigation::selectionner(int index)
     if (QAbstractButton *bouton = m_groupe->button(index)) {
         bouton->setChecked(true);
         m_choisie = index;
+        suivreLaSelection();
     }
 }
 

@@ -41,7 +41,9 @@ private:
     DestinationNavigation m_destination;
 };
 
-// Children: "destination0", "destination1"... in the order given.
+// Children: "destination0", "destination1"... in the order given. Focus and selection go
+// together: only the selected tab is a Tab stop, a click on a tab gives it the focus, and the
+// arrows select as they move.
 class BarreDeNavigation : public QWidget
 {
     Q_OBJECT
@@ -49,8 +51,10 @@ public:
     explicit BarreDeNavigation(const QList<DestinationNavigation> &destinations, QWidget *parent = nullptr);
 
     int selection() const;
-    // Selects without emitting choisie().
+    // Selects without emitting choisie(). The focus follows when it was on another tab.
     void selectionner(int index);
+    // From a tab, by an arrow, Home or End: the tab reached takes the focus and the selection.
+    void deplacer(BoutonDestination *depuis, int touche);
 
     static constexpr int hauteur = 80;
 
@@ -62,6 +66,8 @@ protected:
     void paintEvent(QPaintEvent *evenement) override;
 
 private:
+    void suivreLaSelection();
+
     QButtonGroup *m_groupe;
     int m_choisie = -1;
 };

@@ -208,9 +208,15 @@ QWidget *EspaceConnecte::construireEntete()
     actualiser->setFixedSize(48, 48);
     actualiser->setToolTip(QStringLiteral("Actualiser"));
     actualiser->setAccessibleName(QStringLiteral("Actualiser"));
+    actualiser->setAccessibleDescription(QStringLiteral("Raccourcis clavier : F5 ou Ctrl+R"));
     actualiser->setCursor(Qt::PointingHandCursor);
     // Always enabled: a second load may overlap the first, the last to complete wins.
     connect(actualiser, &QToolButton::clicked, this, [this] { lancerSansAttendre(charger()); });
+    // The desktop's usual refresh keys, from every tab.
+    auto *recharger = new QShortcut(this);
+    recharger->setKeys({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    recharger->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(recharger, &QShortcut::activated, actualiser, &QToolButton::click);
     rangee->addWidget(actualiser);
     return entete;
 }

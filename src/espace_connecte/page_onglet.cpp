@@ -21,23 +21,35 @@ public:
     using QScrollArea::QScrollArea;
 };
 
-// Qt shows a scroll area as a nameless "filler". A page says what it is: a pane named after its
-// tab that scrolls, and, when it takes the keyboard itself, which keys scroll it.
+// Qt shows a scroll area as a nameless "filler". A page says what it is, named after its tab.
+// A page of text alone takes the keyboard itself: a pane that says it scrolls and which keys
+// scroll it, read whole when it takes the focus. A page that holds controls is only where the
+// focused control lies: it is the tab's page, said by the tab's name as the focus enters it. As
+// a pane, a screen reader would read out, on every entry, those of its texts that are long
+// enough and no control's label, a dump with the figures left out.
 class PageAccessible : public QAccessibleWidget
 {
 public:
     explicit PageAccessible(PageDefilante *page) : QAccessibleWidget(page, QAccessible::Pane) {}
 
+    QAccessible::Role role() const override { return arret() ? QAccessible::Pane : QAccessible::PropertyPage; }
+
     QString text(QAccessible::Text quoi) const override
     {
+        const bool arret = this->arret();
         if (quoi == QAccessible::Name) {
             const QString nom = widget()->accessibleName();
+            if (!arret)
+                return nom;
             return nom.isEmpty() ? pageSansNom : nom + QStringLiteral(", ") + pageADefiler;
         }
-        if (quoi == QAccessible::Description && (widget()->focusPolicy() & Qt::TabFocus))
+        if (quoi == QAccessible::Description && arret)
             return QStringLiteral("Les flèches et les touches Page précédente et Page suivante la font défiler.");
         return QAccessibleWidget::text(quoi);
     }
+
+private:
+    bool arret() const { return widget()->focusPolicy() & Qt::TabFocus; }
 };
 
 // Whether Tab can stop on something inside the column.

@@ -19,7 +19,8 @@ inline int retraitColonne(int largeurVue)
 }
 
 // A frameless scroll area over the window's background, scrolling vertically only. Assistive
-// technologies see a pane named after its accessible name, saying that it scrolls.
+// technologies see it named after its accessible name: a pane that says it scrolls when it is a
+// Tab stop of its own (it holds no control), else the tab's page.
 QScrollArea *nouvellePageDefilante(QWidget *parent);
 
 // A page's content: a column with the tab's margins and no spacing (gaps are added by hand),

@@ -274,6 +274,8 @@ private slots:
     void codeEspace_typesApresDeconnexion();
     void codeEspace_reessayerRedemarre();
     void codeEspace_retourRepartDeZero();
+    void touchesDeRetour_data();
+    void touchesDeRetour();
     void codeEspace_champVideQuandIlDisparait();
     void codeEspace_clavier();
     void codeEspace_couleursDesPuces();
@@ -629,6 +631,59 @@ void TestEcransOuverture::codeEspace_retourRepartDeZero()
     QCOMPARE(pucesCochees(banc), QStringList{"Famille"});
     QVERIFY(caseDe(banc)->isChecked());
     QCOMPARE(banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"))->text(), QString());
+}
+
+void TestEcransOuverture::touchesDeRetour_data()
+{
+    QTest::addColumn<int>("depuis");
+    QTest::addColumn<int>("touche");
+    QTest::addColumn<int>("modificateurs");
+    QTest::addColumn<int>("vers");
+
+    const int echap = Qt::Key_Escape, gauche = Qt::Key_Left, aucun = Qt::NoModifier, alt = Qt::AltModifier;
+    const int code = int(EtapeOuverture::codeEspace), choix = int(EtapeOuverture::choixMembre),
+              personnel = int(EtapeOuverture::codePersonnel);
+    QTest::newRow("choix du membre, Échap") << choix << echap << aucun << code;
+    QTest::newRow("choix du membre, Alt+Gauche") << choix << gauche << alt << code;
+    QTest::newRow("code personnel, Échap") << personnel << echap << aucun << choix;
+    QTest::newRow("code personnel, Alt+Gauche") << personnel << gauche << alt << choix;
+    // No « Retour » there: the keys do nothing.
+    QTest::newRow("code de l’espace, Échap") << code << echap << aucun << code;
+    QTest::newRow("code de l’espace, Alt+Gauche") << code << gauche << alt << code;
+    // Left alone moves inside the keypad; only Alt+Left goes back.
+    QTest::newRow("code personnel, Gauche seule") << personnel << gauche << aucun << personnel;
+}
+
+// Wherever « Retour » is shown, Escape and Alt+Left do what it does, whatever has the focus.
+void TestEcransOuverture::touchesDeRetour()
+{
+    QFETCH(int, depuis);
+    QFETCH(int, touche);
+    QFETCH(int, modificateurs);
+    QFETCH(int, vers);
+
+    Banc banc;
+    QVERIFY(banc.montrer());
+    const auto etape = EtapeOuverture(depuis);
+    if (etape == EtapeOuverture::codeEspace)
+        QVERIFY(banc.versCodeEspace());
+    else if (etape == EtapeOuverture::choixMembre)
+        QVERIFY(banc.versChoixMembre());
+    else
+        QVERIFY(banc.versCodePersonnel());
+    QTRY_VERIFY(banc.racine.ecran() && banc.racine.ecran()->isVisible());
+    // The focus on one of the screen's own controls, not on « Retour ».
+    const QString focus = etape == EtapeOuverture::codeEspace    ? QStringLiteral("champCodeEspace")
+                          : etape == EtapeOuverture::choixMembre ? QStringLiteral("tuileMembre0")
+                                                                 : QStringLiteral("touche5");
+    QWidget *controle = nullptr;
+    QTRY_VERIFY((controle = banc.enfant(focus)) && controle->isVisible());
+    controle->setFocus(Qt::TabFocusReason);
+    QVERIFY(controle->hasFocus());
+    QCOMPARE(bool(banc.enfant(QStringLiteral("boutonRetour"))), etape != EtapeOuverture::codeEspace);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(touche), Qt::KeyboardModifiers(modificateurs));
+    QCOMPARE(int(banc.ouverture.etat().etape), vers);
 }
 
 void TestEcransOuverture::codeEspace_champVideQuandIlDisparait()

@@ -279,6 +279,10 @@ private slots:
     void enteteSansProfil();
     void seulLOngletChoisiExiste();
     void barreDeNavigationDessinee();
+    void focusEtSelection_data();
+    void focusEtSelection();
+    void raccourcisDActualisation_data();
+    void raccourcisDActualisation();
     void deconnexionAnnulee_data();
     void deconnexionAnnulee();
     void deconnexion_data();
@@ -676,6 +680,119 @@ void TestEcranEspace::barreDeNavigationDessinee()
                 QCOMPARE(pixelsDOr(image, destination), 0);
         }
     }
+}
+
+void TestEcranEspace::focusEtSelection_data()
+{
+    // Gestures in order: "c<n>" clicks tab n, "t" goes to the header's refresh button and Tabs
+    // into the bar, "T" the same backwards from the page; other words are keys.
+    QTest::addColumn<QStringList>("gestes");
+    QTest::addColumn<QList<int>>("onglets"); // the tab selected, and focused, after each gesture
+
+    QTest::newRow("clic") << QStringList{"c3", "c1"} << QList<int>{3, 1};
+    QTest::newRow("clic puis flèches") << QStringList{"c1", "Droite", "Droite", "Gauche"} << QList<int>{1, 2, 3, 2};
+    QTest::newRow("les flèches font le tour") << QStringList{"c3", "Droite", "Gauche", "Haut", "Bas"}
+                                              << QList<int>{3, 0, 3, 2, 3};
+    QTest::newRow("Début et Fin") << QStringList{"c1", "Fin", "Début"} << QList<int>{1, 3, 0};
+    QTest::newRow("Espace sur l’onglet cliqué") << QStringList{"c2", "Espace", "Entrée"} << QList<int>{2, 2, 2};
+    QTest::newRow("Tab entre sur l’onglet choisi") << QStringList{"c3", "t"} << QList<int>{3, 3};
+    QTest::newRow("Maj+Tab aussi") << QStringList{"c2", "T"} << QList<int>{2, 2};
+}
+
+// The keyboard's place and the selection never disagree in the bottom bar, whether a tab is
+// clicked, reached with the arrows or with Tab.
+void TestEcranEspace::focusEtSelection()
+{
+    QFETCH(QStringList, gestes);
+    QFETCH(QList<int>, onglets);
+
+    Famille f;
+    f.servir();
+    f.ouvrirEtCharger();
+    f.fenetre->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.fenetre.get()));
+    auto *barre = f.espace()->findChild<BarreDeNavigation *>("barreNavigation");
+    const auto destination = [&](int i) { return barre->findChild<QWidget *>(QStringLiteral("destination%1").arg(i)); };
+    // The focus starts elsewhere, on the selected tab.
+    destination(0)->setFocus();
+
+    const QHash<QString, Qt::Key> touches{{"Droite", Qt::Key_Right}, {"Gauche", Qt::Key_Left}, {"Haut", Qt::Key_Up},
+                                          {"Bas", Qt::Key_Down},     {"Début", Qt::Key_Home}, {"Fin", Qt::Key_End},
+                                          {"Espace", Qt::Key_Space}, {"Entrée", Qt::Key_Return}};
+    for (qsizetype i = 0; i < gestes.size(); ++i) {
+        const QString &geste = gestes[i];
+        if (geste.startsWith(u'c')) {
+            QTest::mouseClick(destination(geste.mid(1).toInt()), Qt::LeftButton);
+        } else if (geste == u"t" || geste == u"T") {
+            const bool enAvant = geste == u"t";
+            if (enAvant)
+                f.espace()->findChild<QWidget *>("boutonActualiser")->setFocus(Qt::TabFocusReason);
+            else
+                QApplication::focusWidget()->clearFocus();
+            for (int n = 0; n < 40 && !barre->isAncestorOf(QApplication::focusWidget()); ++n)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.fenetre.get(),
+                                enAvant ? Qt::Key_Tab : Qt::Key_Backtab, enAvant ? Qt::NoModifier : Qt::ShiftModifier);
+        } else {
+            QVERIFY2(touches.contains(geste), qPrintable(geste));
+            QTest::keyClick(QApplication::focusWidget(), touches.value(geste));
+        }
+        const int attendu = onglets[i];
+        QVERIFY2(barre->selection() == attendu && QApplication::focusWidget() == destination(attendu),
+                 qPrintable(QStringLiteral("%1: selection %2, focus %3").arg(geste).arg(barre->selection())
+                                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-")));
+        // The page shown is the selected tab's.
+        const QStringList pages{"ongletSession", "ongletMarche", "ongletCarte", "ongletProfil"};
+        QCOMPARE(f.onglet()->objectName(), pages[attendu]);
+        // Only the selected tab is a Tab stop.
+        for (int d = 0; d < 4; ++d)
+            QCOMPARE(bool(destination(d)->focusPolicy() & Qt::TabFocus), d == attendu);
+    }
+}
+
+void TestEcranEspace::raccourcisDActualisation_data()
+{
+    QTest::addColumn<int>("touche");
+    QTest::addColumn<int>("modificateurs");
+    QTest::addColumn<int>("onglet");
+
+    QTest::newRow("F5 sur Ma session") << int(Qt::Key_F5) << int(Qt::NoModifier) << int(EspaceConnecte::session);
+    QTest::newRow("Ctrl+R sur Ma session") << int(Qt::Key_R) << int(Qt::ControlModifier) << int(EspaceConnecte::session);
+    QTest::newRow("F5 sur Profil") << int(Qt::Key_F5) << int(Qt::NoModifier) << int(EspaceConnecte::profil);
+    QTest::newRow("Ctrl+R sur Marché") << int(Qt::Key_R) << int(Qt::ControlModifier) << int(EspaceConnecte::marche);
+}
+
+// F5 and Ctrl+R reload the three sources from every tab, as « Actualiser » does; not while the
+// logout question is open over the space.
+void TestEcranEspace::raccourcisDActualisation()
+{
+    QFETCH(int, touche);
+    QFETCH(int, modificateurs);
+    QFETCH(int, onglet);
+
+    Famille f;
+    f.servir();
+    f.ouvrirEtCharger();
+    f.fenetre->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.fenetre.get()));
+    f.choisirOnglet(onglet);
+    QVERIFY(QApplication::focusWidget());
+    const qsizetype avant = f.site->requetes("/api/etat").size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(touche), Qt::KeyboardModifiers(modificateurs));
+    QTRY_COMPARE(f.site->requetes("/api/etat").size(), avant + 1);
+    QTRY_COMPARE(f.site->requetes("/api/marche").size(), avant + 1);
+    QTRY_COMPARE(f.site->requetes("/api/carte").size(), avant + 1);
+
+    // With the logout question open the keys belong to it: nothing is reloaded, and once it is
+    // cancelled they reload again, once.
+    QPointer<DialogueIntegre> dialogue = f.demanderDeconnexion();
+    QVERIFY(dialogue);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(touche), Qt::KeyboardModifiers(modificateurs));
+    QVERIFY(dialogue && dialogue->isVisible());
+    QTest::mouseClick(dialogue->findChild<QPushButton *>("boutonAnnuler"), Qt::LeftButton);
+    QTRY_VERIFY(dialogue.isNull());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(touche), Qt::KeyboardModifiers(modificateurs));
+    QTRY_COMPARE(f.site->requetes("/api/carte").size(), avant + 2);
+    QCOMPARE(f.site->requetes("/api/etat").size(), avant + 2);
 }
 
 void TestEcranEspace::deconnexionAnnulee_data()

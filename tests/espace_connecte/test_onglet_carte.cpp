@@ -531,8 +531,10 @@ void TestOngletCarte::tabulationSansConteneur()
             dansLaPage = arret;
     }
     QAccessibleInterface *noeudPage = QAccessible::queryAccessibleInterface(page);
-    QCOMPARE(noeudPage->role(), QAccessible::Pane);
-    QCOMPARE(noeudPage->text(QAccessible::Name), QStringLiteral("Ma carte, page à faire défiler"));
+    QCOMPARE(noeudPage->role(), QAccessible::PropertyPage);
+    // It holds controls: its tab's name alone, and no word on scrolling keys.
+    QCOMPARE(noeudPage->text(QAccessible::Name), QStringLiteral("Ma carte"));
+    QCOMPARE(noeudPage->text(QAccessible::Description), QString());
 
     QVERIFY(dansLaPage);
     QVERIFY(ecran::tabulerJusqua(dansLaPage));

@@ -1075,7 +1075,8 @@ void TestOnglets::pagesEtTabulation_data()
     QTest::addColumn<QString>("nomDeLaPage");
     QTest::newRow("session: figures only, the page scrolls under the keyboard")
         << "tableauSession" << true << "Ma session, page à faire défiler";
-    QTest::newRow("profile: Tab goes to its button") << "pageProfil" << false << "Profil, page à faire défiler";
+    // Holding controls, the page is said by its tab's name alone as the focus enters it.
+    QTest::newRow("profile: Tab goes to its button") << "pageProfil" << false << "Profil";
 }
 
 // Tab stops on controls, not on containers: a page is a stop only when nothing in it is, and
@@ -1119,8 +1120,9 @@ void TestOnglets::pagesEtTabulation()
         QVERIFY2(!noeud->text(QAccessible::Name).isEmpty(), qPrintable(arret->objectName()));
         QVERIFY2(noeud->role() != QAccessible::Client, qPrintable(arret->objectName()));
     }
+    // A pane that scrolls when it is a stop; the tab's page when it holds controls.
     QAccessibleInterface *noeud = QAccessible::queryAccessibleInterface(page);
-    QCOMPARE(noeud->role(), QAccessible::Pane);
+    QCOMPARE(noeud->role(), pageEnArret ? QAccessible::Pane : QAccessible::PropertyPage);
     QCOMPARE(noeud->text(QAccessible::Name), nomDeLaPage);
     QCOMPARE(noeud->text(QAccessible::Description).isEmpty(), !pageEnArret);
     if (pageEnArret) {

@@ -137,6 +137,26 @@ void presser(Qt::Key touche, Qt::KeyboardModifiers modificateurs = Qt::NoModifie
     QTest::keyClick(focus, touche, modificateurs);
 }
 
+// The name of the dialog that holds the focus; empty when the focus is in none.
+QString nomDuDialogueAutour()
+{
+    for (QAccessibleInterface *n = interfaceDuFocus(); n; n = n->parent())
+        if (n->role() == QAccessible::Dialog)
+            return n->text(QAccessible::Name);
+    return {};
+}
+
+// The role and name of the page that holds the focus, as a screen reader says it on entering:
+// a pane, or a tab's page; an empty name when the focus is in none.
+std::pair<QAccessible::Role, QString> pageAutour()
+{
+    QAccessibleInterface *focus = interfaceDuFocus();
+    for (QAccessibleInterface *n = focus ? focus->parent() : nullptr; n; n = n->parent())
+        if (n->role() == QAccessible::Pane || n->role() == QAccessible::PropertyPage)
+            return {n->role(), n->text(QAccessible::Name)};
+    return {QAccessible::NoRole, {}};
+}
+
 // Tab until the focused node has that name (and role, when given): at most a round of the window.
 void tabulerJusqua(const QString &nom, QAccessible::Role role = QAccessible::NoRole)
 {
@@ -398,11 +418,29 @@ void TestParcoursClavier::parcoursAuClavier()
          {QStringLiteral("Le numéro est de nouveau masqué.")}},
         {"Enter on Recommencer le parcours: Afficher le numéro complet", [](Banc &) { presser(Qt::Key_Return); },
          QAccessible::Button, QStringLiteral("Afficher le numéro complet"), {}},
-        {"the profile tab, then Se déconnecter: the dialog on Annuler",
+        {"the profile tab, reached with the arrows", [](Banc &) { allerALOnglet(QStringLiteral("Profil")); },
+         QAccessible::PageTab, QStringLiteral("Profil"), {}},
+        {"Tab round the window from the profile's button: back on the selected tab, not the first",
+         [](Banc &banc) {
+             tabulerJusqua(QStringLiteral("Se déconnecter"));
+             QWidget *barre = enfant(banc, "barreNavigation");
+             for (int i = 0; i < 60 && !barre->isAncestorOf(QApplication::focusWidget()); ++i)
+                 presser(Qt::Key_Tab);
+         },
+         QAccessible::PageTab, QStringLiteral("Profil"), {}},
+        {"Se déconnecter: the dialog, named, on Annuler",
          [](Banc &) {
-             allerALOnglet(QStringLiteral("Profil"));
              tabulerJusqua(QStringLiteral("Se déconnecter"));
              presser(Qt::Key_Return);
+             QTRY_COMPARE(nomDuDialogueAutour(), QStringLiteral("Se déconnecter ?"));
+         },
+         QAccessible::Button, QStringLiteral("Annuler"), {}},
+        {"Tab inside the dialog goes round its two buttons",
+         [](Banc &) {
+             presser(Qt::Key_Tab);
+             QCOMPARE(nomDuFocus(), QStringLiteral("Se déconnecter"));
+             presser(Qt::Key_Tab);
+             QCOMPARE(nomDuDialogueAutour(), QStringLiteral("Se déconnecter ?"));
          },
          QAccessible::Button, QStringLiteral("Annuler"), {}},
         {"Enter on the dialog's Se déconnecter: the space code's field and the logout notice",
@@ -468,6 +506,15 @@ void TestParcoursClavier::parcoursAuClavier()
                 QCOMPARE(onglet->role(), QAccessible::PageTab);
                 QVERIFY(!onglet->state().checkable);
                 QCOMPARE(bool(onglet->state().selected), i == choisie);
+            }
+            // A page that holds the focused control is the tab's page, said by the tab's name
+            // alone: no pane whose texts a screen reader would read out in pieces at each entry.
+            if (const auto [role, nom] = pageAutour(); !nom.isEmpty()) {
+                auto *choisie = banc.fenetre->findChild<BarreDeNavigation *>();
+                QCOMPARE(role, QAccessible::PropertyPage);
+                QCOMPARE(nom, QAccessible::queryAccessibleInterface(
+                                  enfant(banc, qPrintable(QStringLiteral("destination%1").arg(choisie->selection()))))
+                                  ->text(QAccessible::Name));
             }
             QAccessibleInterface *entete = QAccessible::queryAccessibleInterface(enfant(banc, "barreApplication"));
             QCOMPARE(entete->role(), QAccessible::ToolBar);
