@@ -330,7 +330,8 @@ def main():
         etape("Header's refresh button", lambda: tabuler_jusqua(banc, "Actualiser"), ["Actualiser push button"])
         etape("Card tab, reached with the arrows", lambda: aller_a_onglet(banc, "Ma carte"), ["Ma carte page tab"])
         etape("Enter on Afficher le numéro complet",
-              lambda: (tabuler_jusqua(banc, "Afficher le numéro complet"), banc.touche(ENTREE)), ["1 push button"], focus="1")
+              lambda: (tabuler_jusqua(banc, "Afficher le numéro complet"), banc.touche(ENTREE)),
+              ["Ma carte page tab", "1 push button"], focus="1", interdits=["Dépensé sur la période"])
         etape("Wrong card code 1111, validated",
               lambda: valider_au_pave(banc, "1111"),
               ["Code de carte incorrect"], focus="1")
@@ -355,7 +356,7 @@ def main():
         # A page that holds controls is said by its tab's name alone, not as a page to scroll
         # with pieces of its texts.
         etape("Tab into the profile page: its button, the page by its name",
-              lambda: tabuler_jusqua(banc, "Se déconnecter"), ["Se déconnecter push button"],
+              lambda: tabuler_jusqua(banc, "Se déconnecter"), ["Profil page tab", "Se déconnecter push button"],
               interdits=["page à faire défiler", "Autorité parentale"])
         etape("Tab round the window: back on the selected tab",
               lambda: aller_a_onglet(banc, "Profil"), ["Profil page tab"])
