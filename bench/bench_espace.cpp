@@ -1,5 +1,6 @@
 // The connected space's load: the three sources are asked at once, so with each delayed by the
-// same D the whole load takes about D, not 3 D. The counter is that time divided by D.
+// same D the whole load takes about D, not 3 D. The counters are that time divided by D, and its
+// cost above D.
 #include "espace_connecte/ecran_espace.h"
 #include "noyau/ouverture.h"
 
@@ -19,9 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Long enough that the fixed cost of a load (three TLS handshakes with a site running on the same
-// thread: some 40 ms before it has the requests on a busy machine, reported as surcout_ms) does
-// not hide what is measured. Asked one after the other, the sources would take 3 D.
+// Long enough that the fixed cost of a load does not hide what is measured. Asked one after the
+// other, the sources would take 3 D.
 constexpr std::chrono::milliseconds delaiParSource = 300ms;
 constexpr std::chrono::milliseconds abandon = 20 * delaiParSource;
 
@@ -40,9 +40,10 @@ std::chrono::nanoseconds chargerUnEspace(Ouverture &ouverture)
     return std::chrono::nanoseconds(chrono.nsecsElapsed());
 }
 
-void BM_EspaceTroisSourcesEnsemble(benchmark::State &etat)
+void preparer(SiteDeTest &site, bool garder)
 {
-    SiteDeTest site;
+    if (garder)
+        site.garderLesConnexions();
     site.route("GET", "/api/etat")
         .corps(QJsonObject{{"profil", QJsonObject{{"id", "m1"}, {"prenom", "Claire"}}}})
         .delai(delaiParSource);
@@ -50,6 +51,29 @@ void BM_EspaceTroisSourcesEnsemble(benchmark::State &etat)
         .corps(QJsonObject{{"instruments", QJsonArray{QJsonObject{{"symbole", "VLE"}, {"prix", 12.5}}}}})
         .delai(delaiParSource);
     site.route("GET", "/api/carte").corps(QJsonObject{{"carte", QJsonObject{{"id", "c1"}}}}).delai(delaiParSource);
+    site.route("POST", "/api/acces/connexion-membre").corps("{}");
+}
+
+// The load's time over D (1.0 is the floor: the three sources' own delay) and its cost above D.
+void compter(benchmark::State &etat, std::chrono::nanoseconds total)
+{
+    const double iterations = double(etat.iterations());
+    etat.counters["duree_sur_D"] = iterations > 0
+        ? std::chrono::duration<double>(total).count() / iterations / std::chrono::duration<double>(delaiParSource).count()
+        : 0.0;
+    etat.counters["surcout_ms"] = iterations > 0
+        ? std::chrono::duration<double, std::milli>(total).count() / iterations - double(delaiParSource.count())
+        : 0.0;
+}
+
+// The space loaded again and again by one client, as « Actualiser » does. Argument 0: a site that
+// closes every connection after its answer, so each load makes three TLS handshakes (with the site
+// on the same thread, some 25 ms); 1: one that keeps them, as the real site does, so each load
+// finds the three connections of the one before.
+void BM_EspaceTroisSourcesEnsemble(benchmark::State &etat)
+{
+    SiteDeTest site;
+    preparer(site, etat.range(0) == 1);
     ClientDeTest client(site.adresse(), DelaisClient{});
     Ouverture ouverture(*client);
     chargerUnEspace(ouverture); // first connections and certificates out of the measure
@@ -64,14 +88,33 @@ void BM_EspaceTroisSourcesEnsemble(benchmark::State &etat)
         etat.SetIterationTime(std::chrono::duration<double>(duree).count());
         total += duree;
     }
-    const double iterations = double(etat.iterations());
-    etat.counters["duree_sur_D"] = iterations > 0
-        ? std::chrono::duration<double>(total).count() / iterations / std::chrono::duration<double>(delaiParSource).count()
-        : 0.0;
-    etat.counters["surcout_ms"] = iterations > 0
-        ? std::chrono::duration<double, std::milli>(total).count() / iterations - double(delaiParSource.count())
-        : 0.0;
+    compter(etat, total);
 }
-BENCHMARK(BM_EspaceTroisSourcesEnsemble)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EspaceTroisSourcesEnsemble)->Arg(0)->Arg(1)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The first load after a member's connection, against a site that keeps its connections: the
+// connection of the member's POST is there, the two others are made by the load.
+void BM_EspaceApresConnexion(benchmark::State &etat)
+{
+    SiteDeTest site;
+    preparer(site, true);
+    std::chrono::nanoseconds total{0};
+    for (auto _ : etat) {
+        etat.PauseTiming();
+        ClientDeTest client(site.adresse(), DelaisClient{});
+        Ouverture ouverture(*client);
+        QCoro::waitFor(client->post(QStringLiteral("/api/acces/connexion-membre")));
+        etat.ResumeTiming();
+        const auto duree = chargerUnEspace(ouverture);
+        if (duree >= abandon) {
+            etat.SkipWithError("le chargement n’a pas abouti");
+            break;
+        }
+        etat.SetIterationTime(std::chrono::duration<double>(duree).count());
+        total += duree;
+    }
+    compter(etat, total);
+}
+BENCHMARK(BM_EspaceApresConnexion)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

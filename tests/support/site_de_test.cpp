@@ -294,7 +294,10 @@ void SiteDeTest::lire(QSslSocket *socket)
     if (tampon->size() - finTete - 4 < attendu)
         return;
     requete.corps = tampon->mid(finTete + 4, attendu);
-    m_tampons.erase(tampon);
+    if (m_garder)
+        tampon->remove(0, finTete + 4 + attendu);
+    else
+        m_tampons.erase(tampon);
     m_requetes.append(requete);
 
     const auto trouvee = m_routes.find(cleDeRoute(requete.methode, requete.chemin()));
@@ -306,7 +309,8 @@ void SiteDeTest::lire(QSslSocket *socket)
     if (reponse.forme == ReponseScriptee::Forme::muette)
         return;
     if (reponse.delai.count() > 0)
-        QTimer::singleShot(reponse.delai, socket, [this, socket, reponse] { repondre(socket, reponse); });
+        // Precise: a coarse timer may fire up to 5 % late, which a benchmark of D would count.
+        QTimer::singleShot(reponse.delai, Qt::PreciseTimer, socket, [this, socket, reponse] { repondre(socket, reponse); });
     else
         repondre(socket, reponse);
 }
@@ -317,13 +321,19 @@ void SiteDeTest::repondre(QTcpSocket *socket, const ReponseScriptee &reponse)
     for (const auto &[nom, valeur] : reponse.enTetes)
         tete += nom + ": " + valeur + "\r\n";
     tete += "Content-Length: " + QByteArray::number(reponse.corps.size()) + "\r\n";
-    tete += "Connection: close\r\n\r\n";
+    // A body cut short or sent late still ends its connection.
+    const bool garder = m_garder && reponse.forme == ReponseScriptee::Forme::normale && reponse.delaiCorps.count() == 0;
+    tete += garder ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(tete);
+    if (garder) {
+        socket->write(reponse.corps);
+        return;
+    }
     if (reponse.delaiCorps.count() > 0) {
         socket->flush();
         ReponseScriptee suite = reponse;
         suite.delaiCorps = std::chrono::milliseconds(0);
-        QTimer::singleShot(reponse.delaiCorps, socket, [socket, suite] {
+        QTimer::singleShot(reponse.delaiCorps, Qt::PreciseTimer, socket, [socket, suite] {
             socket->write(suite.forme == ReponseScriptee::Forme::coupee ? suite.corps.left(suite.corps.size() / 2)
                                                                        : suite.corps);
             socket->disconnectFromHost();

@@ -9,7 +9,8 @@
 //   site.route("GET", "/api/etat").muette().ensuite().corps("{}");  // silent once, then answers
 //   ... site.adresse() ... site.requetes() ...
 //
-// Every answer carries "Connection: close" and the connection is closed once it is written.
+// Every answer carries "Connection: close" and the connection is closed once it is written, unless
+// the site keeps its connections (garderLesConnexions()).
 
 #include "certificats_de_test.h"
 
@@ -128,6 +129,9 @@ public:
     // Offers HTTP/2 first in the handshake (ALPN), as a server that speaks it would; the site
     // itself answers HTTP/1.1 only, so a client that takes the offer gets no answer it can read.
     void proposerHttp2();
+    // Keeps each connection open after its answer, for the next request, as the real site does
+    // (by default every answer carries "Connection: close" and its connection is closed).
+    void garderLesConnexions() { m_garder = true; }
     void oublier() { m_requetes.clear(); }
 
     // The test authority and its PEM file, for the client under test.
@@ -146,6 +150,7 @@ private:
     QList<RequeteRecue> m_requetes;
     int m_connexions = 0;
     qint64 m_octetsRecus = 0;
+    bool m_garder = false;
 };
 
 // Accepts TCP connections and never says a word: a TLS handshake with it never completes. With
