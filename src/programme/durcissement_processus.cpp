@@ -53,10 +53,10 @@ std::wstring enHexadecimal(DWORD valeur)
     return texte;
 }
 
-// P: protected, nothing inherited from anywhere. One entry per SID, access allowed, no flags.
+// One entry per SID, access allowed, no flags (a process inherits no entry from anywhere).
 std::wstring daclEnSddl(const std::wstring &sidUtilisateur)
 {
-    return L"D:P(A;;" + enHexadecimal(droitsDeLUtilisateur) + L";;;" + sidUtilisateur + L")(A;;"
+    return L"D:(A;;" + enHexadecimal(droitsDeLUtilisateur) + L";;;" + sidUtilisateur + L")(A;;"
            + enHexadecimal(droitsDuProprietaire) + L";;;" + sidDroitsDuProprietaire + L")";
 }
 
@@ -77,8 +77,7 @@ bool durcirLeProcessus()
     // The pseudo-handle of the current process carries every right, WRITE_DAC included.
     const bool reussi = GetSecurityDescriptorDacl(descripteur, &presente, &dacl, &parDefaut) && presente && dacl
                         && SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
-                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                           nullptr, dacl, nullptr)
+                                           DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr)
                                == ERROR_SUCCESS;
     LocalFree(descripteur);
     return reussi;

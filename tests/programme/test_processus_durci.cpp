@@ -227,13 +227,11 @@ QString sidDeLUtilisateur()
     return sid;
 }
 
-// The DACL of a process as GetSecurityInfo gives it: whether one is there, whether it is protected,
-// its entries.
+// The DACL of a process as GetSecurityInfo gives it: whether one is there, its entries.
 struct Dacl
 {
     bool lue = false;
     bool presente = false;
-    bool protegee = false;
     QList<Entree> entrees;
 };
 
@@ -247,10 +245,6 @@ Dacl daclDe(HANDLE processus)
         != ERROR_SUCCESS)
         return resultat;
     resultat.lue = true;
-    SECURITY_DESCRIPTOR_CONTROL controle = 0;
-    DWORD revision = 0;
-    if (GetSecurityDescriptorControl(descripteur, &controle, &revision))
-        resultat.protegee = controle & SE_DACL_PROTECTED;
     resultat.presente = dacl != nullptr;
     if (dacl) {
         for (DWORD i = 0; i < dacl->AceCount; ++i) {
@@ -372,7 +366,6 @@ void TestProcessusDurci::daclDuProgramme()
 
     QVERIFY(dacl.lue);
     QVERIFY(dacl.presente);
-    QVERIFY(dacl.protegee);
     const QList<Entree> attendues{
         {ACCESS_ALLOWED_ACE_TYPE, 0, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
          sidDeLUtilisateur()},
