@@ -3,8 +3,8 @@
 //
 // Properties: the jar holds only cookies whose domain contains the expected host, never two of the same
 // name; a cookie is offered only to a host within its own domain, alive, over HTTPS when secure, and
-// with its stored value; what ranger saved loads back to the same jar (less the empty values, which
-// loading refuses).
+// with its stored value; what ranger scheduled to save loads back to the same jar (less the empty
+// values, which loading refuses).
 
 #include "commun.h"
 
@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
 
     Entrepot entrepot(dossier);
     entrepot.ranger(requete, lignes, hoteAttendu);
+    // The save ranger scheduled, written now as its timer would.
+    if (entrepot.sauvegardeProgrammee())
+        entrepot.enregistrer();
     verifierBocal(entrepot.temoins());
     verifierEnTete(entrepot, requete);
     for (const QString &sonde : sondes)

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -309,6 +310,7 @@ bool Entrepot::vider()
     m_temoins.clear();
     m_reprise = Reprise{};
     m_minuterie.stop();
+    m_changementsEnAttente = false;
     m_expirationsEnAttente = false;
     return m_fichier.isEmpty() || !QFile::exists(m_fichier) || QFile::remove(m_fichier);
 }
@@ -321,7 +323,9 @@ void Entrepot::oublierTout()
 
 void Entrepot::programmer()
 {
-    if (!m_minuterie.isActive())
+    m_changementsEnAttente = true;
+    // Without an application object no timer can run (a fuzzing harness): the jar's end writes it.
+    if (QCoreApplication::instance() && !m_minuterie.isActive())
         m_minuterie.start();
 }
 
@@ -368,6 +372,7 @@ QByteArray Entrepot::instantane() const
 bool Entrepot::enregistrer()
 {
     m_minuterie.stop();
+    m_changementsEnAttente = false;
     m_expirationsEnAttente = false;
     if (m_fichier.isEmpty())
         return false;

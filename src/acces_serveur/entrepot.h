@@ -93,8 +93,8 @@ public:
     // Writes the jar and the resume record as they are now, and drops any pending save; false
     // when the file could not be written (the one before it, or none, stays).
     bool enregistrer();
-    // A save is scheduled.
-    bool sauvegardeProgrammee() const { return m_minuterie.isActive(); }
+    // A save is scheduled (written by the timer, or when the jar ends where no event loop runs).
+    bool sauvegardeProgrammee() const { return m_changementsEnAttente; }
     // A save is scheduled, or a change of expiry waits for one.
     bool sauvegardeEnAttente() const { return sauvegardeProgrammee() || m_expirationsEnAttente; }
     // Empties the jar and the resume record, drops any pending save and deletes the session
@@ -116,6 +116,7 @@ private:
     Reprise m_reprise;
     bool m_charge = false;
     QTimer m_minuterie;
+    bool m_changementsEnAttente = false;
     bool m_expirationsEnAttente = false;
 };
 
