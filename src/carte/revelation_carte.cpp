@@ -1,5 +1,6 @@
 #include "carte/revelation_carte.h"
 
+#include "commun/bouton_icone.h"
 #include "acces_serveur/erreur_api.h"
 #include "carte/canal_hote.h"
 #include "carte/elements_revelation.h"
@@ -367,7 +368,7 @@ BlocRevelationCarte::PageEtape BlocRevelationCarte::boutonOuvrir()
 {
     auto *page = new QWidget(this);
     auto *ligne = sansMarges(new QHBoxLayout(page));
-    auto *bouton = new QPushButton(iconePolice(QStringLiteral("visibility"), Palette::marineProfond),
+    auto *bouton = new BoutonIcone(iconePolice(QStringLiteral("visibility"), Palette::marineProfond),
                                    texteOuvrir, page);
     bouton->setObjectName(QStringLiteral("boutonAfficherNumero"));
     bouton->setProperty("variante", "rempli");
@@ -476,7 +477,7 @@ BlocRevelationCarte::PageEtape BlocRevelationCarte::apresVoilement()
     colonne->addSpacing(6);
     colonne->addWidget(new Libelle(texteRappel, {.taille = 13, .couleur = Palette::grisBleu, .hauteurLigne = 1.5}));
     colonne->addSpacing(6);
-    auto *bouton = new QPushButton(iconePolice(QStringLiteral("refresh"), Palette::or_), texteRecommencer, boite);
+    auto *bouton = new BoutonIcone(iconePolice(QStringLiteral("refresh"), Palette::or_), texteRecommencer, boite);
     bouton->setObjectName(QStringLiteral("boutonRecommencer"));
     bouton->setProperty("variante", "texte");
     bouton->setIconSize(QSize(18, 18));

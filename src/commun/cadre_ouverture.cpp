@@ -1,5 +1,6 @@
 #include "commun/cadre_ouverture.h"
 
+#include "commun/bouton_icone.h"
 #include "commun/defilement_stable.h"
 #include "commun/elements_communs.h"
 #include "commun/theme.h"
@@ -122,7 +123,7 @@ QWidget *avisSimulateur(QWidget *parent)
 
 QPushButton *boutonRetour(std::function<void()> retour, QWidget *parent)
 {
-    auto *bouton = new QPushButton(iconePolice(QStringLiteral("arrow_back"), Palette::or_),
+    auto *bouton = new BoutonIcone(iconePolice(QStringLiteral("arrow_back"), Palette::or_),
                                    QStringLiteral("Retour"), parent);
     bouton->setObjectName(QStringLiteral("boutonRetour"));
     bouton->setProperty("variante", "texte");

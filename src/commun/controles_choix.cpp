@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int hauteurPuce = 36;
 constexpr int margePuce = 16;
 constexpr qreal rayonPuce = 8;
 constexpr QRgb bordPuce = 0x44D4AF37;
+constexpr int ecartCaseLibelle = 12;
 
 QFont policePuce()
 {
@@ -78,9 +80,13 @@ CaseADeuxLignes::CaseADeuxLignes(const QString &titre, const QString &sousTitre,
     m_case->setCursor(Qt::PointingHandCursor);
     setCursor(Qt::PointingHandCursor);
 
+    // The check box is its box alone, so that the focus ring goes round the box and the label
+    // sits the style's 12 pixels from it (an empty QCheckBox is wider than its box).
+    const int cote = m_case->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_case);
+    m_case->setFixedSize(cote, m_case->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, m_case));
     auto *ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(0, 8, 0, 8);
-    ligne->setSpacing(16);
+    ligne->setSpacing(ecartCaseLibelle);
     ligne->addWidget(m_case, 0, Qt::AlignVCenter);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);

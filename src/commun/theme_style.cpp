@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QFrame>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFocusFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -208,7 +209,7 @@ public:
                      const QWidget *widget) const override
     {
         if (element == CE_FocusFrame)
-            dessinerAnneau(partMontree(option->rect, widget), peintre);
+            dessinerAnneau(partMontree(option->rect, widget), peintre, anneauCarre(widget));
         else
             QProxyStyle::drawControl(element, option, peintre, widget);
     }
@@ -280,11 +281,18 @@ private:
         m_anneau->setWidget(actuel);
     }
 
-    static void dessinerAnneau(const QRect &zone, QPainter *peintre)
+    // A check box's ring follows its square box: a ring as round as a button's would cut its corners.
+    static bool anneauCarre(const QWidget *widget)
+    {
+        const auto *cadre = qobject_cast<const QFocusFrame *>(widget);
+        return cadre && qobject_cast<const QCheckBox *>(cadre->widget());
+    }
+
+    static void dessinerAnneau(const QRect &zone, QPainter *peintre, bool carre)
     {
         const QRectF ligne = QRectF(zone).adjusted(1 + traitAnneau / 2, 1 + traitAnneau / 2,
                                                     -1 - traitAnneau / 2, -1 - traitAnneau / 2);
-        const qreal rayon = std::min(16.0, ligne.height() / 2);
+        const qreal rayon = carre ? 6.0 : std::min(16.0, ligne.height() / 2);
         peintre->save();
         peintre->setRenderHint(QPainter::Antialiasing);
         peintre->setPen(QPen(QColor::fromRgba(Palette::or_), traitAnneau));

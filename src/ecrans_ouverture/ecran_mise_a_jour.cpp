@@ -1,5 +1,6 @@
 #include "ecrans_ouverture/ecran_mise_a_jour.h"
 
+#include "commun/bouton_icone.h"
 #include "acces_serveur/api.h"
 #include "commun/cadre_ouverture.h"
 #include "ecrans_ouverture/dialogue_adresse.h"
@@ -243,7 +244,7 @@ void EcranMiseAJourImposee::ajouterRefus(QVBoxLayout *colonne)
 void EcranMiseAJourImposee::ajouterTelechargement(QVBoxLayout *colonne)
 {
     if (const std::optional<QString> adresse = adresseDeTelechargement()) {
-        auto *bouton = new QPushButton(iconePolice(QStringLiteral("download"), Palette::marineProfond),
+        auto *bouton = new BoutonIcone(iconePolice(QStringLiteral("download"), Palette::marineProfond),
                                        QStringLiteral("Télécharger la nouvelle version"));
         bouton->setObjectName(QStringLiteral("boutonTelecharger"));
         bouton->setProperty("variante", "rempli");
@@ -265,7 +266,7 @@ void EcranMiseAJourImposee::ajouterTelechargement(QVBoxLayout *colonne)
 
     colonne->addSpacing(10);
     const QString hote = QUrl(m_baseSite).host();
-    auto *site = new QPushButton(iconePolice(QStringLiteral("language"), Palette::orClair),
+    auto *site = new BoutonIcone(iconePolice(QStringLiteral("language"), Palette::orClair),
                                  QStringLiteral("Ouvrir ") + (hote.isEmpty() ? m_baseSite : hote));
     site->setObjectName(QStringLiteral("boutonSite"));
     site->setProperty("variante", "contour");

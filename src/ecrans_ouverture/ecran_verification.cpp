@@ -1,5 +1,6 @@
 #include "ecrans_ouverture/ecran_verification.h"
 
+#include "commun/bouton_icone.h"
 #include "commun/anneau_progression.h"
 #include "commun/cadre_ouverture.h"
 #include "commun/elements_communs.h"
@@ -70,7 +71,7 @@ void EcranDeVerification::offrirDeContinuer()
         return;
     m_offreDeContinuer = true;
     m_colonne->addSpacing(16);
-    m_bouton = new QPushButton(iconePolice(QStringLiteral("arrow_forward"), Palette::or_),
+    m_bouton = new BoutonIcone(iconePolice(QStringLiteral("arrow_forward"), Palette::or_),
                                QStringLiteral("Continuer sans attendre"));
     m_bouton->setObjectName(QStringLiteral("boutonContinuerSansAttendre"));
     m_bouton->setProperty("variante", "texte");

@@ -19,30 +19,64 @@
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// Qt hides a centred field's placeholder while the field has the focus (the cursor would sit on
-// it); the hint stays here until something is typed, focused or not.
+// A centred field whose hint stays while it has the focus and nothing is typed: the hint is then
+// laid out from the left, with a margin that keeps it centred, so that the caret blinks before
+// its first letter (Qt would hide a centred hint under the focus, and a caret in the middle of a
+// centred hint would cut it in two). The first character typed centres the text again.
 class ChampCentre : public QLineEdit
 {
 public:
-    using QLineEdit::QLineEdit;
+    explicit ChampCentre(QWidget *parent) : QLineEdit(parent)
+    {
+        connect(this, &QLineEdit::textChanged, this, &ChampCentre::placer);
+    }
 
 protected:
-    void paintEvent(QPaintEvent *evenement) override
+    void focusInEvent(QFocusEvent *evenement) override
     {
-        QLineEdit::paintEvent(evenement);
-        if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty())
-            return;
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        const QRect zone =
-            style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
-        QPainter peintre(this);
-        peintre.setFont(font());
-        peintre.setPen(palette().color(QPalette::PlaceholderText));
-        peintre.drawText(zone, Qt::AlignCenter,
-                         fontMetrics().elidedText(placeholderText(), Qt::ElideRight, zone.width()));
+        placer();
+        QLineEdit::focusInEvent(evenement);
+    }
+    void focusOutEvent(QFocusEvent *evenement) override
+    {
+        QLineEdit::focusOutEvent(evenement);
+        placer();
+    }
+    void resizeEvent(QResizeEvent *evenement) override
+    {
+        QLineEdit::resizeEvent(evenement);
+        placer();
+    }
+    void changeEvent(QEvent *evenement) override
+    {
+        QLineEdit::changeEvent(evenement);
+        if (evenement->type() == QEvent::FontChange || evenement->type() == QEvent::StyleChange)
+            placer();
+    }
+
+private:
+    void placer()
+    {
+        const bool indice = hasFocus() && text().isEmpty() && !placeholderText().isEmpty();
+        int marge = 0;
+        if (indice) {
+            QStyleOptionFrame option;
+            initStyleOption(&option);
+            const QRect zone = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+            // The advance counts the letter spacing after the last letter too, which shows nothing;
+            // Qt's own inner margin (2 pixels) comes before the hint as before the text.
+            const int largeur = fontMetrics().horizontalAdvance(placeholderText()) - qRound(font().letterSpacing());
+            marge = std::max(0, (zone.width() - largeur) / 2 - 2);
+        }
+        const Qt::Alignment voulue = (indice ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+        if (alignment() != voulue)
+            setAlignment(voulue);
+        if (textMargins().left() != marge)
+            setTextMargins(marge, 0, 0, 0);
     }
 };
 

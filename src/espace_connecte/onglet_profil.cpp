@@ -1,5 +1,6 @@
 #include "espace_connecte/onglet_profil.h"
 
+#include "commun/bouton_icone.h"
 #include "commun/elements_communs.h"
 #include "espace_connecte/montants.h"
 #include "espace_connecte/page_onglet.h"
@@ -132,7 +133,7 @@ void OngletProfil::afficher(const Contenu &contenu)
         pile->addWidget(boiteDecision(*contenu.miseAJour));
     }
     pile->addSpacing(22);
-    auto *bouton = new QPushButton(iconePolice(QStringLiteral("logout"), Palette::orClair),
+    auto *bouton = new BoutonIcone(iconePolice(QStringLiteral("logout"), Palette::orClair),
                                    QStringLiteral("Se déconnecter"));
     bouton->setObjectName(QStringLiteral("boutonSortir"));
     bouton->setProperty("variante", "contour");

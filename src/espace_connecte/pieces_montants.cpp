@@ -1,4 +1,5 @@
 // The figure pieces of the connected space's tabs.
+#include "commun/bouton_icone.h"
 #include "commun/elements_communs.h"
 #include "commun/fabrique_accessible.h"
 #include "espace_connecte/montants.h"
@@ -248,7 +249,7 @@ Vide::Vide(const QString &explication, std::function<void()> reessayer, QWidget 
                                   .alignement = Qt::AlignHCenter}));
     if (reessayer) {
         pile->addSpacing(18);
-        auto *bouton = new QPushButton(iconePolice(QStringLiteral("refresh"), Palette::orClair),
+        auto *bouton = new BoutonIcone(iconePolice(QStringLiteral("refresh"), Palette::orClair),
                                        QStringLiteral("Réessayer"), colonne);
         bouton->setObjectName(QStringLiteral("boutonReessayerVide"));
         bouton->setProperty("variante", "contour");

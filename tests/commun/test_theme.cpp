@@ -1,5 +1,6 @@
 // The window's look and the opening screens' frame, checked on real widgets and real pixels.
 #include "commun/anneau_progression.h"
+#include "commun/bouton_icone.h"
 #include "commun/cadre_ouverture.h"
 #include "commun/controles_choix.h"
 #include "commun/pave.h"
@@ -131,6 +132,8 @@ private slots:
     void coquilleColonne_data();
     void coquilleColonne();
     void coquilleDefileSurFenetreBasse();
+    void ecartIconeEtLibelle_data();
+    void ecartIconeEtLibelle();
     void coquilleCompacteSurFenetreCourte_data();
     void coquilleCompacteSurFenetreCourte();
     void coquilleElementsFacultatifs_data();
@@ -326,6 +329,80 @@ void TestTheme::coquilleDefileSurFenetreBasse()
     QVERIFY(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y() < 0);
     QVERIFY(tabulerJusqua(retour));
     QTRY_VERIFY(retour->mapTo(defilement->viewport(), QPoint(0, 0)).y() >= 0);
+}
+
+void TestTheme::ecartIconeEtLibelle_data()
+{
+    QTest::addColumn<QString>("variante");
+    QTest::addColumn<QRgb>("encre");
+    QTest::addColumn<int>("hauteur");
+    QTest::newRow("rempli (Télécharger la nouvelle version)") << "rempli" << Palette::marineProfond << 52;
+    QTest::newRow("contour (Se déconnecter, Ouvrir …)") << "contour" << Palette::orClair << 48;
+    QTest::newRow("texte (Retour)") << "texte" << Palette::or_ << 0;
+}
+
+// 8 pixels between the icon's box and its label, on the button's real pixels, whatever its look,
+// its label whole, the pair centred.
+void TestTheme::ecartIconeEtLibelle()
+{
+    QFETCH(QString, variante);
+    QFETCH(QRgb, encre);
+    QFETCH(int, hauteur);
+    constexpr int cote = 18;
+    ecran::Fenetre fenetre;
+    auto *hote = new QWidget;
+    auto *ligne = new QHBoxLayout(hote);
+    auto *bouton = new BoutonIcone(iconePolice(QStringLiteral("download"), encre), QStringLiteral("Télécharger"));
+    bouton->setProperty("variante", variante);
+    bouton->setIconSize(QSize(cote, cote));
+    if (hauteur > 0)
+        bouton->setMinimumHeight(hauteur);
+    ligne->addWidget(bouton, 0, Qt::AlignLeft);
+    ligne->addStretch(1);
+    QVERIFY(fenetre.montrer(hote, QSize(480, 120)));
+
+    // Which columns of the button carry ink (the icon's or the label's colour), along its middle
+    // rows (its rounded corners show the window behind).
+    const QImage pixels = ecran::image(bouton);
+    const auto encree = [&](int x) {
+        for (int y = pixels.height() / 4; y < pixels.height() * 3 / 4; ++y)
+            if (ecran::proche(pixels.pixel(x, y), encre, 60))
+                return true;
+        return false;
+    };
+    QList<int> colonnes;
+    for (int x = 0; x < pixels.width(); ++x)
+        if (encree(x))
+            colonnes << x;
+    QVERIFY(!colonnes.isEmpty());
+    // The glyph's own margin inside its box, drawn alone.
+    const QImage seule = iconePolice(QStringLiteral("download"), encre).pixmap(cote, cote).toImage();
+    int margeGauche = -1;
+    for (int x = 0; x < seule.width() && margeGauche < 0; ++x)
+        for (int y = 0; y < seule.height(); ++y)
+            if (qAlpha(seule.pixel(x, y)) > 128) {
+                margeGauche = x;
+                break;
+            }
+    QVERIFY(margeGauche >= 0);
+    // The icon's run of columns, then the first of the label's.
+    int finIcone = colonnes.first();
+    int i = 0;
+    while (i + 1 < colonnes.size() && colonnes.at(i + 1) == colonnes.at(i) + 1)
+        ++i;
+    finIcone = colonnes.at(i);
+    QVERIFY(i + 1 < colonnes.size());
+    const int debutTexte = colonnes.at(i + 1);
+    const int boiteIcone = colonnes.first() - margeGauche;
+    const int ecart = debutTexte - (boiteIcone + cote);
+    // The label's first letter may start a pixel or two inside its own box.
+    QVERIFY2(ecart >= 8 && ecart <= 10, qPrintable(QStringLiteral("%1 pixels").arg(ecart)));
+    QVERIFY(finIcone < boiteIcone + cote);
+    // Nothing cut: the label ends inside the button, the pair is centred.
+    const int marges = colonnes.first() + (pixels.width() - 1 - colonnes.last());
+    QVERIFY2(qAbs(colonnes.first() - (pixels.width() - 1 - colonnes.last())) <= 4 + margeGauche,
+             qPrintable(QStringLiteral("left %1, right %2").arg(colonnes.first()).arg(pixels.width() - 1 - colonnes.last())));
+    QVERIFY(marges >= 16);
 }
 
 void TestTheme::coquilleCompacteSurFenetreCourte_data()

@@ -279,6 +279,8 @@ private slots:
     void codeEspace_champVideQuandIlDisparait();
     void codeEspace_clavier();
     void codeEspace_couleursDesPuces();
+    void codeEspace_curseurAvantLIndice();
+    void codeEspace_caseEtSonAnneau();
 
     // Member choice
     void choixMembre_tuiles();
@@ -697,6 +699,87 @@ void TestEcransOuverture::codeEspace_champVideQuandIlDisparait()
     delete banc.racine.ecran();
     QVERIFY(!textes.isEmpty());
     QCOMPARE(textes.last().at(0).toString(), QString());
+}
+
+namespace {
+
+// The first and last columns of the image that hold the colour.
+std::pair<int, int> colonnesDe(const QImage &image, QRgb couleur, int tolerance)
+{
+    int premiere = -1, derniere = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (ecran::proche(image.pixel(x, y), couleur, tolerance)) {
+                premiere = premiere < 0 ? x : premiere;
+                derniere = x;
+                break;
+            }
+    return {premiere, derniere};
+}
+
+} // namespace
+
+// The focused, empty field shows its hint centred with the caret just before it, not in its
+// middle; what is typed is centred.
+void TestEcransOuverture::codeEspace_curseurAvantLIndice()
+{
+    Banc banc;
+    QVERIFY(banc.montrer());
+    QVERIFY(banc.versCodeEspace());
+    auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
+    QTRY_VERIFY(champ->hasFocus());
+    const auto [debut, fin] = colonnesDe(ecran::image(champ), Palette::grisBleuAttenue, 12);
+    QVERIFY(debut > 0);
+    const int droite = champ->width() - 1 - fin;
+    QVERIFY2(qAbs(debut - droite) <= 4, qPrintable(QStringLiteral("hint from %1, %2 from the right").arg(debut).arg(droite)));
+    const QRect curseur = champ->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(curseur.center().x() <= debut && curseur.center().x() >= debut - 5,
+             qPrintable(QStringLiteral("caret at %1, hint from %2").arg(curseur.center().x()).arg(debut)));
+
+    QTest::keyClicks(champ, QStringLiteral("48"));
+    const auto [debutTexte, finTexte] = colonnesDe(ecran::image(champ), Palette::blancCasse, 40);
+    QVERIFY(debutTexte > 0);
+    // Letter spacing follows the last letter too: the pair is centred within that much.
+    QVERIFY2(qAbs(debutTexte - (champ->width() - 1 - finTexte)) <= 8,
+             qPrintable(QStringLiteral("text from %1 to %2 in %3").arg(debutTexte).arg(finTexte).arg(champ->width())));
+    // Emptied, the hint and the caret come back as before.
+    champ->clear();
+    QCOMPARE(colonnesDe(ecran::image(champ), Palette::grisBleuAttenue, 12).first, debut);
+}
+
+// The check box is its box: its title 12 pixels from it, and the focus ring a square round the
+// box alone (not a wide oval with the box at one end).
+void TestEcransOuverture::codeEspace_caseEtSonAnneau()
+{
+    Banc banc;
+    QVERIFY(banc.montrer());
+    QVERIFY(banc.versCodeEspace());
+    QCheckBox *boite = caseDe(banc);
+    QCOMPARE(boite->size(), QSize(18, 18));
+    auto *titre = banc.enfant(QStringLiteral("titreCase"));
+    const int ecart = titre->mapTo(&banc.racine, QPoint(0, 0)).x() - boite->mapTo(&banc.racine, QPoint(18, 0)).x();
+    QCOMPARE(ecart, 12);
+    QVERIFY(ecran::tabulerJusqua(boite));
+    QTRY_VERIFY(ecran::anneauAutour(boite));
+
+    const QImage avec = banc.racine.grab().toImage();
+    boite->clearFocus();
+    const QImage sans = banc.racine.grab().toImage();
+    QRect change;
+    for (int y = 0; y < avec.height(); ++y)
+        for (int x = 0; x < avec.width(); ++x)
+            if (!ecran::proche(avec.pixel(x, y), sans.pixel(x, y), 8))
+                change |= QRect(x, y, 1, 1);
+    const QRect place(boite->mapTo(&banc.racine, QPoint(0, 0)), boite->size());
+    QVERIFY2(qAbs(change.width() - change.height()) <= 2,
+             qPrintable(QStringLiteral("ring %1×%2").arg(change.width()).arg(change.height())));
+    QVERIFY(change.contains(place));
+    QVERIFY(change.width() <= place.width() + 2 * 6);
+    QVERIFY(qAbs(change.center().x() - place.center().x()) <= 1);
+    // The ring goes round the box without crossing it, corners included.
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            QVERIFY2(ecran::proche(avec.pixel(x, y), sans.pixel(x, y), 8), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 }
 
 void TestEcransOuverture::codeEspace_clavier()
