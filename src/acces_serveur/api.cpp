@@ -276,14 +276,15 @@ QCoro::Task<QJsonObject> ClientVelmarin::deconnecter()
 QCoro::Task<QJsonObject> ClientVelmarin::envoyer(QByteArray methode, QString chemin, std::chrono::milliseconds delai,
                                                  std::optional<QByteArray> corps, int essais)
 {
+    // Kept for a redirect that sends it again (307, 308), scrubbed once the call ends, a call refused
+    // before anything is sent included.
+    const EcraserCorps effacerCorps(corps);
     if (!m_baseSecurisee)
         throw ErreurApi(messages::baseNonSecurisee(m_base), false);
     const QString texte = m_base + chemin;
     const QUrl adresse(texte);
     if (!memeHote(adresse))
         throw ErreurApi(QStringLiteral("Adresse refusée : ") + (adresse.isValid() ? adresse.toString() : texte), false);
-    // Kept for a redirect that sends it again (307, 308), scrubbed once the call ends.
-    const EcraserCorps effacerCorps(corps);
     const int n = std::max(1, essais);
     for (int essai = 1;; ++essai) {
         try {

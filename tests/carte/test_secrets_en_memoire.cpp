@@ -21,6 +21,7 @@
 #include "ecrans_ouverture/ecran_code_personnel.h"
 #include "noyau/ouverture.h"
 #include "espace_connecte/onglet_carte.h"
+#include "client_de_test.h"
 #include "hote_de_test.h"
 #include "site_de_test.h"
 
@@ -274,6 +275,7 @@ private slots:
     void cleanupTestCase();
     void rienNeResteApresLeVoile();
     void rienNeResteApresLaDeconnexion();
+    void rienNeResteDUnAppelRefuse();
 
 private:
     QProcess m_site;
@@ -450,6 +452,38 @@ void TestSecretsEnMemoire::rienNeResteApresLaDeconnexion()
     // overwritten first.
     QCOMPARE(apres[codePersonnelEnTexte], 0);
     QCOMPARE(laisses[codePersonnelEnTexte], 0);
+#else
+    QSKIP("reads the memory of a Linux process with the C library's allocator (not under a sanitizer)");
+#endif
+}
+
+// A call the client refuses before sending anything (a base address that is not https): the body
+// it wrote with the code goes all the same, overwritten.
+void TestSecretsEnMemoire::rienNeResteDUnAppelRefuse()
+{
+#if VELMARIN_MEMOIRE_LISIBLE
+    oublierLesLiberes();
+    // Qt's copies from the login above may still lie in memory: this call must add none.
+    const Comptes avant = compterDansLaMemoire();
+    surveiller = true;
+    {
+        QTemporaryDir repertoire;
+        ClientVelmarin client(ReglagesClient{.base = QStringLiteral("http://127.0.0.1:1"), .autorites = {},
+                                             .repertoire = repertoire.path(), .delais = DelaisClient{}});
+        QString code;
+        code.reserve(qsizetype(codePersonnelMasque.size()));
+        for (unsigned char o : codePersonnelMasque)
+            code.append(QLatin1Char(enClair(o)));
+        const Issue issue = attendre(client.connecterMembre(TexteSecret(std::move(code)), membreTeste));
+        QVERIFY(issue.erreur);
+    }
+    surveiller = false;
+    const Comptes apres = compterDansLaMemoire();
+    const Comptes laisses = liberes();
+    qInfo("after the refused call, in memory: %s; freed with it: %s", qPrintable(resume(apres)), qPrintable(resume(laisses)));
+    QCOMPARE(laisses[codePersonnelEnTexte], 0);
+    QCOMPARE(laisses[corpsConnexion], 0);
+    QVERIFY(apres[corpsConnexion] <= avant[corpsConnexion]);
 #else
     QSKIP("reads the memory of a Linux process with the C library's allocator (not under a sanitizer)");
 #endif
