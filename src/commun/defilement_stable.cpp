@@ -16,7 +16,8 @@ constexpr int margeFocus = 12;
 class BarreSuperposee : public QScrollBar
 {
 public:
-    explicit BarreSuperposee(QAbstractScrollArea *zone) : QScrollBar(Qt::Vertical, zone), m_zone(zone)
+    explicit BarreSuperposee(QAbstractScrollArea *zone)
+        : QScrollBar(Qt::Vertical, zone), m_zone(zone), m_vue(zone->viewport())
     {
         setObjectName(QStringLiteral("barreFlottante"));
         // A pointer control, as the bars of every scroll area: the keys scroll the page itself.
@@ -35,7 +36,9 @@ public:
 protected:
     bool eventFilter(QObject *objet, QEvent *evenement) override
     {
-        if (objet == m_zone->viewport() && (evenement->type() == QEvent::Resize || evenement->type() == QEvent::Move))
+        // The view is compared as it was taken: while the area is being destroyed its view still gets
+        // events, and the area is no longer a scroll area to ask.
+        if (objet == m_vue && (evenement->type() == QEvent::Resize || evenement->type() == QEvent::Move))
             placer();
         return QScrollBar::eventFilter(objet, evenement);
     }
@@ -54,12 +57,13 @@ private:
     void placer()
     {
         const int largeur = sizeHint().width();
-        const QRect vue = m_zone->viewport()->geometry();
+        const QRect vue = m_vue->geometry();
         setGeometry(vue.right() + 1 - largeur, vue.top(), largeur, vue.height());
         raise();
     }
 
     QAbstractScrollArea *m_zone;
+    QWidget *m_vue;
 };
 
 } // namespace
@@ -75,15 +79,20 @@ void barreFlottante(QAbstractScrollArea *zone)
 void defilementStable(QScrollArea *zone)
 {
     barreFlottante(zone);
-    const QPointer<QScrollArea> garde(zone);
-    QObject::connect(qApp, &QApplication::focusChanged, zone, [garde](QWidget *, QWidget *actuel) {
-        if (!garde || !actuel || !garde->widget() || !garde->widget()->isAncestorOf(actuel))
+    // Asked again each time with qobject_cast: while the area is being destroyed the focus still
+    // moves, and the object is then no longer a scroll area (a QPointer<QScrollArea> would cast it).
+    const QPointer<QWidget> garde(zone);
+    const auto vivante = [](const QPointer<QWidget> &g) { return qobject_cast<QScrollArea *>(g.data()); };
+    QObject::connect(qApp, &QApplication::focusChanged, zone, [garde, vivante](QWidget *, QWidget *actuel) {
+        QScrollArea *zoneVivante = vivante(garde);
+        if (!zoneVivante || !actuel || !zoneVivante->widget() || !zoneVivante->widget()->isAncestorOf(actuel))
             return;
         // Once the layouts have placed it: the focus often arrives with the page that holds it.
         const QPointer<QWidget> cible(actuel);
-        QTimer::singleShot(0, garde, [garde, cible] {
-            if (garde && cible && cible->hasFocus() && cible->isVisible())
-                garde->ensureWidgetVisible(cible, 0, margeFocus);
+        QTimer::singleShot(0, zoneVivante, [garde, cible, vivante] {
+            QScrollArea *zoneVivante = vivante(garde);
+            if (zoneVivante && cible && cible->hasFocus() && cible->isVisible())
+                zoneVivante->ensureWidgetVisible(cible, 0, margeFocus);
         });
     });
 }

@@ -220,7 +220,7 @@ void TestEchangesHostiles::temoinsRefuses()
     QVERIFY(attendre(client->etat()).objet);
 
     QCOMPARE(site.requetes("/api/etat").size(), 1);
-    const RequeteRecue &suivante = site.requetes("/api/etat").first();
+    const RequeteRecue suivante = site.requetes("/api/etat").first();
     if (garde) {
         QCOMPARE(nomsDesTemoins(client->entrepot()), QStringList{"ok"});
         QVERIFY(suivante.enTete("cookie").startsWith("ok="));
