@@ -80,7 +80,7 @@ echo "Tests Windows sous Wine ($(wine --version 2>/dev/null || echo wine)) :"
 # server inside the test process, and Wine's Schannel has no server side. Real Windows runs them.
 serveur_tls=$({ grep -l 'site_de_test.h' -r "$racine/tests" --include='test_*.cpp' || true; } | xargs -r -n1 basename | sed 's/\.cpp$//' | sort)
 # The host channel's calls need real native windows: the windows platform, on the Xvfb display.
-fenetres_natives=" test_canal_hote "
+fenetres_natives=" test_canal_hote test_signaux_windows "
 while IFS= read -r exe; do
   nom=$(basename "$exe" .exe)
   if grep -qx "$nom" <<<"$serveur_tls"; then

@@ -122,6 +122,17 @@ void BlocRevelationCarte::annuler()
     actualiser();
 }
 
+void BlocRevelationCarte::oublier(bool aussiLeNumero)
+{
+    // A code already on its way is the request's, scrubbed when it comes back.
+    if (m_etape == EtapeRevelation::demandeCode && !m_chargement && !m_code.estVide()) {
+        m_code.effacer();
+        actualiser();
+    }
+    if (aussiLeNumero)
+        voiler();
+}
+
 void BlocRevelationCarte::recommencer()
 {
     m_etape = EtapeRevelation::ferme;

@@ -61,6 +61,8 @@ public:
     const std::optional<QString> &erreur() const { return m_erreur; }
     // Whether the full number is held in memory at all (only in the step affiche).
     bool numeroTenu() const { return !m_numero.estVide(); }
+    // Drops a card code typed and not sent; with aussiLeNumero, veils a number on show at once.
+    void oublier(bool aussiLeNumero);
 
 private:
     void ouvrir();

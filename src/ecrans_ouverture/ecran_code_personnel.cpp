@@ -25,6 +25,13 @@ EcranCodePersonnel::EcranCodePersonnel(Ouverture &ouverture, QWidget *parent)
 {
     setObjectName(QStringLiteral("ecranCodePersonnel"));
     m_cadre = std::make_unique<CoquilleRemplacable>(this, construireContenu(), [this] { m_ouverture.revenir(); });
+    // A code typed and left (a minute without input, the window minimised, the space locked) goes.
+    connect(&m_ouverture, &Ouverture::saisiesAOublier, this, [this] {
+        if (m_code.estVide())
+            return;
+        m_code.effacer();
+        actualiserPave();
+    });
     rafraichir();
 }
 

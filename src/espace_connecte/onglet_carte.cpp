@@ -154,6 +154,7 @@ QWidget *OngletCarte::liste()
     m_bloc = new BlocRevelationCarte(
         [&client](TexteSecret code) { return revelerNumero(client, std::move(code)); }, longueurCodeCarte, colonne);
     disposition->addWidget(m_bloc.data());
+    connect(&m_ouverture, &Ouverture::saisiesAOublier, m_bloc.data(), &BlocRevelationCarte::oublier);
 
     m_lignes = new QWidget(colonne);
     m_lignes->setObjectName(QStringLiteral("lignesCarte"));

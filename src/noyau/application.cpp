@@ -65,6 +65,12 @@ ApplicationVelmarin::ApplicationVelmarin(TableDesEcrans table, QWidget *parent)
 }
 
 ApplicationVelmarin::ApplicationVelmarin(ReglagesClient reglages, TableDesEcrans table, QWidget *parent)
+    : ApplicationVelmarin(std::move(reglages), std::move(table), GardienVerrouillage::Delais{}, parent)
+{
+}
+
+ApplicationVelmarin::ApplicationVelmarin(ReglagesClient reglages, TableDesEcrans table,
+                                         GardienVerrouillage::Delais delais, QWidget *parent)
     : QWidget(parent),
       m_client(std::make_unique<ClientVelmarin>(std::move(reglages))),
       m_coffre(coffreDeLaPlateforme(m_client->base())),
@@ -79,6 +85,8 @@ ApplicationVelmarin::ApplicationVelmarin(ReglagesClient reglages, TableDesEcrans
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(m_racine);
+    m_gardien = std::make_unique<GardienVerrouillage>(*m_machine, this, delais);
+    m_gardien->ecouter(signauxDeLaPlateforme(this));
 }
 
 ApplicationVelmarin::~ApplicationVelmarin()
@@ -86,6 +94,7 @@ ApplicationVelmarin::~ApplicationVelmarin()
     cesser();
     // Screens first: their pending coroutines find their QPointer empty and stop. Then the
     // Ouverture (its coroutines have all ended in fermer()), then the client it refers to.
+    m_gardien.reset();
     delete std::exchange(m_racine, nullptr);
     m_machine.reset();
     m_client.reset();

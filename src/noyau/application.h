@@ -5,6 +5,7 @@
 
 #include "acces_serveur/api.h"
 #include "acces_serveur/coffre.h"
+#include "noyau/gardien_verrouillage.h"
 #include "noyau/ecran_ouverture_base.h"
 #include "noyau/ouverture.h"
 
@@ -67,10 +68,14 @@ public:
     // table gives the screen of each step; the core knows screens only through it.
     explicit ApplicationVelmarin(TableDesEcrans table, QWidget *parent = nullptr);
     ApplicationVelmarin(ReglagesClient reglages, TableDesEcrans table, QWidget *parent = nullptr);
+    // With the delays of the idle lock and of half-typed codes (shortened by the tests).
+    ApplicationVelmarin(ReglagesClient reglages, TableDesEcrans table, GardienVerrouillage::Delais delais,
+                        QWidget *parent = nullptr);
     ~ApplicationVelmarin() override;
 
     Ouverture &ouverture() const { return *m_machine; }
     Racine &racine() const { return *m_racine; }
+    GardienVerrouillage &gardien() const { return *m_gardien; }
 
     QSize sizeHint() const override;
 
@@ -86,6 +91,7 @@ private:
     std::unique_ptr<Coffre> m_coffre;
     std::unique_ptr<Ouverture> m_machine;
     Racine *m_racine;
+    std::unique_ptr<GardienVerrouillage> m_gardien;
     bool m_premiereImagePeinte = false;
     bool m_ferme = false;
 };

@@ -415,6 +415,8 @@ void Ouverture::verrouiller(RaisonVerrouillage raison)
 {
     if (m_etat.etape != EtapeOuverture::ouvert && m_etat.etape != EtapeOuverture::codePersonnel)
         return;
+    // Scrubbed now, before the screens that hold them are taken down.
+    oublierSaisies(true);
     ++m_generation;
     modifier({.etape = EtapeOuverture::choixMembre, .chargement = false,
               .message = ouEffacer(texteVerrouillage(raison)), .erreur = effacer, .membreChoisi = effacer,

@@ -171,10 +171,14 @@ public:
     void verrouiller(RaisonVerrouillage raison);
     // From `reprise`: the user would rather type a code; the answer on its way is then ignored.
     void annulerReprise();
+    // Asks the screens to drop a code typed and not submitted, and with aussiLesNumeros to veil a
+    // card number on show (the window minimised or hidden, the space locked).
+    void oublierSaisies(bool aussiLesNumeros) { emit saisiesAOublier(aussiLesNumeros); }
     QCoro::Task<std::optional<QString>> seDeconnecter();
 
 signals:
     void change();
+    void saisiesAOublier(bool aussiLesNumeros);
 
 private:
     // After the account types at start: opens the remembered space with the kept code, if any.

@@ -3,6 +3,7 @@
 // the next start landing on the member choice without typing, and each case that forgets the code.
 
 #include "banc_ouverture.h"
+#include "site_de_test.h"
 
 #include "acces_serveur/coffre.h"
 

@@ -2,6 +2,7 @@
 // no server call, and the answers of operations started before it ignored.
 
 #include "banc_ouverture.h"
+#include "site_de_test.h"
 
 #include <QFile>
 #include <QJsonDocument>
