@@ -55,7 +55,9 @@ QStringList fichiersAvec(const QString &dossier, const QString &code)
     const QByteArray utf8 = code.toUtf8();
     const QByteArray utf16(reinterpret_cast<const char *>(code.utf16()), code.size() * 2);
     QStringList trouves;
-    QDirIterator parcours(dossier, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    // Links are not followed: under Wine the profile's folders lead to the whole Unix home.
+    QDirIterator parcours(dossier, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                          QDirIterator::Subdirectories);
     while (parcours.hasNext()) {
         QFile fichier(parcours.next());
         if (!fichier.open(QIODevice::ReadOnly))
@@ -160,13 +162,16 @@ void TestCoffre::rienEnClair()
     QCOMPARE(garder(*coffre, code), storePresent());
     // The keyring writes its collection to disk encrypted with the login password; nothing of ours
     // writes the code anywhere.
+#ifdef Q_OS_WIN
+    for (const char *variable : {"APPDATA"}) {
+        const QString dossier = qEnvironmentVariable(variable);
+        QVERIFY(!dossier.isEmpty());
+        QCOMPARE(fichiersAvec(dossier, code), QStringList());
+    }
+#else
     const QString home = QDir::homePath();
     QVERIFY(!home.isEmpty());
     QCOMPARE(fichiersAvec(home, code), QStringList());
-#ifdef Q_OS_WIN
-    const QString appdata = qEnvironmentVariable("APPDATA");
-    if (!appdata.isEmpty())
-        QCOMPARE(fichiersAvec(appdata, code), QStringList());
 #endif
     oublier(*coffre);
 }

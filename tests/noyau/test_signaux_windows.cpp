@@ -13,6 +13,21 @@
 
 Q_DECLARE_METATYPE(RaisonVerrouillage)
 
+namespace {
+
+// A window whose native window can be made again, as Qt does on some changes (of screen, of flags).
+class Fenetre : public QWidget
+{
+public:
+    void recreer()
+    {
+        destroy();
+        create();
+    }
+};
+
+} // namespace
+
 class TestSignauxWindows : public QObject
 {
     Q_OBJECT
@@ -25,7 +40,7 @@ private slots:
 
 void TestSignauxWindows::inscription()
 {
-    QWidget fenetre;
+    Fenetre fenetre;
     fenetre.resize(200, 100);
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
@@ -36,9 +51,9 @@ void TestSignauxWindows::inscription()
     QCOMPARE(faites.first().fenetre, quintptr(fenetre.winId()));
     QVERIFY(faites.first().reussie);
 
-    // New window flags make Qt destroy the native window and create another: it registers again.
+    // Qt destroys the native window and creates another: the new one registers again.
     const WId premiere = fenetre.winId();
-    fenetre.setWindowFlags(fenetre.windowFlags() | Qt::WindowStaysOnTopHint);
+    fenetre.recreer();
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
     QVERIFY(fenetre.winId() != premiere);
