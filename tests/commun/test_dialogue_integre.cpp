@@ -175,7 +175,10 @@ void TestDialogueIntegre::uneBoiteDansLaFenetre()
             QVERIFY(texte->height() >= texte->heightForWidth(texte->width()));
         QVERIFY(boutonDe(dialogue, "boutonOui")->geometry().bottom() < boite.height());
     };
-    verifierPlace(taille, largeur);
+    // A platform may fit a first window to its screen (Windows does, under a 1280-pixel screen): the
+    // box follows the size the window really got.
+    verifierPlace(f.fenetre.size(), f.fenetre.width() == taille.width() ? largeur
+                                                                       : DialogueIntegre::largeurPour(f.fenetre.width(), 400));
 
     // What shows: the window dimmed all round, the navy box, and the window through its
     // rounded corners.
