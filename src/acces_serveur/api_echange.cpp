@@ -1,6 +1,7 @@
 #include "acces_serveur/api_echange.h"
 
 #include "acces_serveur/api.h"
+#include "json/lecteurs.h"
 #include "secrets/ecrasement.h"
 
 #include <QJsonArray>
@@ -121,7 +122,8 @@ QJsonObject decoderJson(const QByteArray &octets)
     throw ErreurApi(messages::illisible(), false);
 }
 
-// The first of "motif", "message", "erreur" that is present and not null decides.
+// The first of "motif", "message", "erreur" that is present and not null decides. The text is
+// shown in a banner: it is bounded, whatever the server sent.
 std::optional<QString> motifDe(const QJsonObject &objet)
 {
     for (const char *cle : {"motif", "message", "erreur"}) {
@@ -129,7 +131,7 @@ std::optional<QString> motifDe(const QJsonObject &objet)
         if (valeur.isUndefined() || valeur.isNull())
             continue;
         if (valeur.isString() && !valeur.toString().trimmed().isEmpty())
-            return valeur.toString();
+            return json::affichable(valeur.toString());
         return std::nullopt;
     }
     return std::nullopt;

@@ -29,6 +29,16 @@ std::optional<QString> premierTexte(const QJsonValue &valeur, const QJsonValue &
     return json::texte(repli);
 }
 
+// The same for a text that is only shown: bounded (json::affichable). Identifiers sent back to
+// the server (a member's id, an account type's key) and the values compared with fixed words
+// are read whole.
+std::optional<QString> premierTexteAffiche(const QJsonValue &valeur, const QJsonValue &repli)
+{
+    if (auto lu = json::texteAffiche(valeur))
+        return lu;
+    return json::texteAffiche(repli);
+}
+
 } // namespace
 
 QString initialeDe(const QString &nom)
@@ -46,8 +56,8 @@ TypeDeCompte TypeDeCompte::depuisJson(const QJsonObject &objet)
 {
     return {
         .cle = premierTexte(objet.value(u"id"), objet.value(u"cle")).value_or(QStringLiteral("familial")),
-        .libelle = json::texte(objet.value(u"libelle")).value_or(QStringLiteral("Espace")),
-        .description = json::texte(objet.value(u"description")),
+        .libelle = json::texteAffiche(objet.value(u"libelle")).value_or(QStringLiteral("Espace")),
+        .description = json::texteAffiche(objet.value(u"description")),
         .longueurCode = siDonne(objet.value(u"longueur_code"), json::entier),
         .pictogramme = json::texte(objet.value(u"pictogramme")),
     };
@@ -65,7 +75,7 @@ std::optional<Espace> Espace::depuisJson(const QJsonObject &reponse)
     if (!json::texte(espace.value(u"id")))
         return std::nullopt;
     return Espace{
-        .libelle = json::texte(espace.value(u"libelle")).value_or(QStringLiteral("Espace")),
+        .libelle = json::texteAffiche(espace.value(u"libelle")).value_or(QStringLiteral("Espace")),
         .typeCompte = json::texte(espace.value(u"type_compte")).value_or(QStringLiteral("familial")),
     };
 }
@@ -77,8 +87,8 @@ std::optional<Membre> Membre::depuisJson(const QJsonObject &objet)
         return std::nullopt;
     return Membre{
         .id = *id,
-        .prenom = premierTexte(objet.value(u"prenom"), objet.value(u"prenom_affiche")).value_or(QStringLiteral("Membre")),
-        .role = json::texte(objet.value(u"role")),
+        .prenom = premierTexteAffiche(objet.value(u"prenom"), objet.value(u"prenom_affiche")).value_or(QStringLiteral("Membre")),
+        .role = json::texteAffiche(objet.value(u"role")),
         .admin = json::booleen(objet.value(u"admin")),
         .codeType = json::texte(objet.value(u"code_type")).value_or(QStringLiteral("chiffres")),
         .aUnCode = siDonne(objet.value(u"a_un_code"), json::booleen).value_or(true),
@@ -107,7 +117,7 @@ std::optional<Profil> Profil::depuisJson(const QJsonObject &objet)
     if (!json::texte(objet.value(u"id")))
         return std::nullopt;
     return Profil{
-        .prenom = json::texte(objet.value(u"prenom")).value_or(QStringLiteral("Profil")),
+        .prenom = json::texteAffiche(objet.value(u"prenom")).value_or(QStringLiteral("Profil")),
         .age = siDonne(objet.value(u"age"), json::entier),
         .deviseAffichage = json::texte(objet.value(u"devise_affichage")).value_or(QStringLiteral("EUR")),
     };
@@ -121,8 +131,8 @@ Pouvoirs Pouvoirs::depuisJson(const QJsonValue &valeur)
         .pouvoirsBancaires = json::booleen(objet.value(u"pouvoirs_bancaires")),
         .mineur = json::booleen(objet.value(u"mineur")),
         .photoReelleAutorisee = json::booleen(objet.value(u"photo_reelle_autorisee")),
-        .offre = json::texte(objet.value(u"offre")),
-        .role = json::texte(objet.value(u"role")),
+        .offre = json::texteAffiche(objet.value(u"offre")),
+        .role = json::texteAffiche(objet.value(u"role")),
     };
 }
 
@@ -136,10 +146,10 @@ std::optional<Instrument> Instrument::depuisJson(const QJsonObject &objet)
         variation = siDonne(objet.value(u"variation_pct"), json::decimal);
     return Instrument{
         .symbole = *symbole,
-        .nom = json::texte(objet.value(u"nom")).value_or(*symbole),
+        .nom = json::texteAffiche(objet.value(u"nom")).value_or(json::affichable(*symbole)),
         .prix = json::decimal(objet.value(u"prix")),
         .variation = variation,
-        .secteur = json::texte(objet.value(u"secteur")),
+        .secteur = json::texteAffiche(objet.value(u"secteur")),
     };
 }
 
@@ -148,18 +158,18 @@ CarteBancaire CarteBancaire::depuisJson(const QJsonValue &valeur)
     const QJsonObject objet = json::carteDe(valeur);
     return {
         .id = json::texte(objet.value(u"id")),
-        .numeroMasque = premierTexte(objet.value(u"numero_masque"), objet.value(u"masque"))
+        .numeroMasque = premierTexteAffiche(objet.value(u"numero_masque"), objet.value(u"masque"))
                             .value_or(QStringLiteral("\u2022\u2022\u2022\u2022 \u2022\u2022\u2022\u2022 "
                                                      "\u2022\u2022\u2022\u2022 \u2022\u2022\u2022\u2022")),
-        .titulaire = premierTexte(objet.value(u"titulaire"), objet.value(u"nom")),
-        .gamme = json::texte(objet.value(u"gamme")),
-        .expiration = json::texte(objet.value(u"expiry")),
+        .titulaire = premierTexteAffiche(objet.value(u"titulaire"), objet.value(u"nom")),
+        .gamme = json::texteAffiche(objet.value(u"gamme")),
+        .expiration = json::texteAffiche(objet.value(u"expiry")),
         .couleur = json::texte(objet.value(u"couleur")),
-        .banque = json::texte(objet.value(u"banque")),
-        .reseau = json::texte(objet.value(u"reseau")),
-        .emetteur = json::texte(objet.value(u"emetteur")),
+        .banque = json::texteAffiche(objet.value(u"banque")),
+        .reseau = json::texteAffiche(objet.value(u"reseau")),
+        .emetteur = json::texteAffiche(objet.value(u"emetteur")),
         .sansContact = siDonne(objet.value(u"sans_contact"), json::booleen),
-        .etat = json::texte(objet.value(u"etat")),
+        .etat = json::texteAffiche(objet.value(u"etat")),
         .plafond = siDonne(objet.value(u"plafond"), json::decimal),
         .depense = siDonne(objet.value(u"depense"), json::decimal),
         .geleeDeclaree = siDonne(objet.value(u"gelee"), json::booleen),

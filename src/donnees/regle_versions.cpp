@@ -7,7 +7,9 @@
 
 namespace {
 
-// Everything the rule reads from the answer, read once.
+// Everything the rule reads from the answer, read once. The texts only shown are bounded here
+// (json::affichable); the addresses, opened or copied, and the versions, compared, keep their
+// whole text.
 struct Lecture
 {
     QString nature;
@@ -31,7 +33,7 @@ QStringList refusDe(const QJsonValue &valeur)
     QStringList refus;
     const QJsonArray elements = valeur.toArray(); // empty unless an array
     for (const QJsonValue &element : elements) {
-        if (auto declaration = json::texte(element))
+        if (auto declaration = json::texteAffiche(element))
             refus.append(*declaration);
     }
     return refus;
@@ -47,13 +49,13 @@ Lecture lireReponse(const QJsonObject &reponse)
     return {
         .nature = nature,
         .natureDeclaree = json::texte(annonce.value(u"nature_declaree")).value_or(nature),
-        .motif = json::texte(annonce.value(u"motif")),
-        .faillePermettrait = json::texte(annonce.value(u"faille_permettrait")),
-        .message = json::texte(annonce.value(u"message")),
+        .motif = json::texteAffiche(annonce.value(u"motif")),
+        .faillePermettrait = json::texteAffiche(annonce.value(u"faille_permettrait")),
+        .message = json::texteAffiche(annonce.value(u"message")),
         // Only the JSON value true: a text "true" from a misconfigured server must not lock users out.
         .fermeLesSessions = annonce.value(u"peut_fermer_session") == QJsonValue(true),
-        .motifDuMinimum = json::texte(motifDuMinimum.value(u"motif")),
-        .failleDuMinimum = json::texte(motifDuMinimum.value(u"faille_permettrait")),
+        .motifDuMinimum = json::texteAffiche(motifDuMinimum.value(u"motif")),
+        .failleDuMinimum = json::texteAffiche(motifDuMinimum.value(u"faille_permettrait")),
         .lienAndroid = json::texte(telechargement.value(u"android")),
         .lienWindows = json::texte(telechargement.value(u"windows")),
         .lienWeb = json::texte(telechargement.value(u"web")),

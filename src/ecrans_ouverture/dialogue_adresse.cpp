@@ -2,6 +2,7 @@
 
 #include "commun/elements_communs.h"
 #include "commun/theme.h"
+#include "json/lecteurs.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,7 +15,8 @@ DialogueAdresse::DialogueAdresse(const QString &adresse, QWidget *proprietaire)
     setObjectName(QStringLiteral("dialogueAdresse"));
     definirLargeurPreferee(480);
 
-    auto *texte = new Libelle(adresse, {.taille = 14});
+    // Shown bounded, copied whole.
+    auto *texte = new Libelle(json::affichable(adresse), {.taille = 14});
     texte->setObjectName(QStringLiteral("adresseDialogue"));
     texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texte->setCursor(Qt::IBeamCursor);
@@ -22,7 +24,7 @@ DialogueAdresse::DialogueAdresse(const QString &adresse, QWidget *proprietaire)
 
     QPushButton *copierBouton = ajouterBouton(QStringLiteral("Copier"), QStringLiteral("boutonCopier"));
     // The focus starts here: the address is said with it, as the text alone is never focused.
-    copierBouton->setAccessibleDescription(adresse);
+    copierBouton->setAccessibleDescription(json::affichable(adresse));
     connect(copierBouton, &QPushButton::clicked, this, &DialogueAdresse::copier);
     QPushButton *fermerBouton = ajouterBouton(QStringLiteral("Fermer"), QStringLiteral("boutonFermer"));
     connect(fermerBouton, &QPushButton::clicked, this, &DialogueIntegre::rejeter);

@@ -6,6 +6,7 @@
 #include "ecrans_ouverture/dialogue_adresse.h"
 #include "commun/defilement_stable.h"
 #include "commun/elements_communs.h"
+#include "json/lecteurs.h"
 #include "noyau/ouverture.h"
 #include "commun/theme.h"
 
@@ -281,10 +282,11 @@ void EcranMiseAJourImposee::ajouterDiagnostic(QVBoxLayout *colonne)
     colonne->addWidget(ligneDiagnostic(QStringLiteral("ligneVersionInstallee"), QStringLiteral("Version installée"),
                                        m_versionInstallee));
     colonne->addWidget(ligneDiagnostic(QStringLiteral("ligneVersionServie"), QStringLiteral("Version servie"),
-                                       m_decision.versionServie.value_or(QStringLiteral("inconnue"))));
+                                       json::affichable(m_decision.versionServie.value_or(QStringLiteral("inconnue")))));
     if (m_decision.versionMinimale)
         colonne->addWidget(ligneDiagnostic(QStringLiteral("ligneVersionMinimale"),
-                                           QStringLiteral("Version minimale exigée"), *m_decision.versionMinimale));
+                                           QStringLiteral("Version minimale exigée"),
+                                           json::affichable(*m_decision.versionMinimale)));
 }
 
 void EcranMiseAJourImposee::ouvrir(const QString &adresse)

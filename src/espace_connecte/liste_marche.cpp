@@ -4,6 +4,7 @@
 #include "espace_connecte/montants.h"
 #include "espace_connecte/page_onglet.h"
 #include "commun/theme.h"
+#include "json/lecteurs.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>
@@ -126,8 +127,9 @@ QVariant ModeleMarche::donneeInstrument(const Instrument &instrument, int role) 
     case RoleTitre:
         return instrument.nom;
     case RoleSousTitre:
-        return instrument.secteur ? instrument.symbole + QStringLiteral(" · ") + *instrument.secteur
-                                  : instrument.symbole;
+        // The symbol is the instrument's identifier, read whole: only its shown form is bounded.
+        return instrument.secteur ? json::affichable(instrument.symbole) + QStringLiteral(" · ") + *instrument.secteur
+                                  : json::affichable(instrument.symbole);
     case RolePrix:
         return fixe(instrument.prix, 2);
     case RoleVariation:

@@ -4,6 +4,7 @@
 #include "commun/elements_communs.h"
 #include "espace_connecte/montants.h"
 #include "espace_connecte/page_onglet.h"
+#include "json/lecteurs.h"
 #include "noyau/ouverture.h"
 #include "commun/theme.h"
 
@@ -82,9 +83,9 @@ void ajouterVersions(QVBoxLayout *pile, const QString &installee, const std::opt
     pile->addWidget(new TitreSection(QStringLiteral("Version")));
     pile->addWidget(new LigneSimple(QStringLiteral("Application installée"), installee));
     pile->addWidget(new LigneSimple(QStringLiteral("Référence servie par le site"),
-                                    referenceServie.value_or(QStringLiteral("inconnue"))));
+                                    json::affichable(referenceServie.value_or(QStringLiteral("inconnue")))));
     if (miseAJour && miseAJour->versionServie)
-        pile->addWidget(new LigneSimple(QStringLiteral("Numéro du site"), *miseAJour->versionServie));
+        pile->addWidget(new LigneSimple(QStringLiteral("Numéro du site"), json::affichable(*miseAJour->versionServie)));
 }
 
 } // namespace

@@ -52,8 +52,8 @@ void ajouterPositions(QVBoxLayout *pile, const QList<QJsonObject> &positions, co
 LignePosition::LignePosition(const QJsonObject &position, const QString &devise, QWidget *parent)
     : QWidget(parent)
 {
-    const QString symbole = json::texte(position.value(u"symbole")).value_or(QStringLiteral("—"));
-    const QString nom = json::texte(position.value(u"nom")).value_or(symbole);
+    const QString symbole = json::texteAffiche(position.value(u"symbole")).value_or(QStringLiteral("—"));
+    const QString nom = json::texteAffiche(position.value(u"nom")).value_or(symbole);
     const double parts = json::decimal(premierDonne(position, u"quantite", u"quantite_totale"));
     const double valeur = json::decimal(premierDonne(position, u"valeur", u"valeur_position"));
     const QJsonValue latente = position.value(u"plus_value_latente");

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <charconv>
@@ -182,6 +183,35 @@ std::optional<QString> texte(const QJsonValue &valeur)
     if (nettoye.isEmpty())
         return std::nullopt;
     return nettoye;
+}
+
+QString affichable(const QString &texte)
+{
+    if (texte.size() <= longueurAffichee)
+        return texte;
+    const qsizetype place = longueurAffichee - 1;   // the ellipsis takes one unit
+    // A grapheme boundary depends only on what precedes it and on the code point after it, so a
+    // prefix just past the room finds it: the cost does not grow with the text.
+    const QString debut = texte.left(place + 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, debut);
+    graphemes.setPosition(place);
+    qsizetype fin = graphemes.isAtBoundary() ? place : graphemes.toPreviousBoundary();
+    if (fin <= 0) {
+        fin = place;
+        if (debut.at(fin - 1).isHighSurrogate())
+            --fin;
+    }
+    QString coupe = debut.left(fin);
+    while (!coupe.isEmpty() && coupe.back().isSpace())
+        coupe.chop(1);
+    return coupe + QChar(0x2026);
+}
+
+std::optional<QString> texteAffiche(const QJsonValue &valeur)
+{
+    if (auto lu = texte(valeur))
+        return affichable(*lu);
+    return std::nullopt;
 }
 
 double decimal(const QJsonValue &valeur)

@@ -23,6 +23,17 @@ std::optional<QString> texteBrut(const QJsonValue &valeur);
 // The trimmed text form; absent for absent, null and blank values.
 std::optional<QString> texte(const QJsonValue &valeur);
 
+// What a text from the server may cost on screen: at most this many UTF-16 units, the ellipsis
+// included. Laying out megabytes of one message froze the window; no message of the site needs more.
+inline constexpr qsizetype longueurAffichee = 400;
+// The text as is when it fits in longueurAffichee units; otherwise its start cut at a grapheme
+// boundary (between code points for a single cluster longer than the room), trailing blanks
+// dropped, followed by "…". For what is only shown: an identifier sent back or an address opened
+// keeps its whole text.
+QString affichable(const QString &texte);
+// texte, made affichable.
+std::optional<QString> texteAffiche(const QJsonValue &valeur);
+
 // A number, or the text form parsed as a decimal real ("-1.5e3", ".5", " 2.5 ", "NaN",
 // "-Infinity"); 0 when that fails. A text beyond the range of a double gives ±infinity or 0,
 // as rounding it would.

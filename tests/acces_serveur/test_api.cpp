@@ -342,6 +342,11 @@ void TestApi::refusEtIllisible_data()
                                 << QStringLiteral("Session expirée.");
     QTest::newRow("erreur non rognée") << 403 << QByteArray(R"({"erreur":"  Réservé aux parents. "})")
                                        << QStringLiteral("  Réservé aux parents. ");
+    // A message that fills the body is shown bounded: cut, with an ellipsis.
+    QTest::newRow("motif de 5 Mo") << 401 << "{\"motif\":\"" + QByteArray(5'000'000, 'm') + "\"}"
+                                   << QString(399, u'm') + QChar(0x2026);
+    QTest::newRow("message long en mots") << 500 << "{\"message\":\"" + QByteArray("Erreur ").repeated(100) + "\"}"
+                                          << QStringLiteral("Erreur ").repeated(57).trimmed() + QChar(0x2026);
     QTest::newRow("404 vide") << 404 << QByteArray() << QStringLiteral("Le serveur a refusé la demande (404).");
     QTest::newRow("tableau") << 400 << QByteArray(R"(["motif"])") << QStringLiteral("Le serveur a refusé la demande (400).");
     QTest::newRow("pas UTF-8") << 200 << QByteArray("{\"a\":\"\xff\xfe\"}")

@@ -38,6 +38,8 @@ private slots:
     void lectureTexteBrut();
     void lectureTexte_data();
     void lectureTexte();
+    void texteAffichable_data();
+    void texteAffichable();
     void lectureEntier_data();
     void lectureEntier();
     void lectureEntierSature_data();
@@ -182,6 +184,49 @@ void TestLecteurs::lectureTexte()
     QFETCH(QJsonValue, valeur);
     QFETCH(Optionnel, attendu);
     QCOMPARE(json::texte(valeur), attendu);
+}
+
+void TestLecteurs::texteAffichable_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QString>("attendu");
+
+    const QString a398(398, u'a');
+    const QString points = u"…"_s;
+    QTest::newRow("court") << u"Code incorrect."_s << u"Code incorrect."_s;
+    QTest::newRow("vide") << QString() << QString();
+    QTest::newRow("juste la place") << QString(400, u'a') << QString(400, u'a');
+    QTest::newRow("un de trop") << QString(401, u'a') << QString(399, u'a') + points;
+    QTest::newRow("cinq mega-octets") << QString(5'000'000, u'a') << QString(399, u'a') + points;
+    QTest::newRow("blanc avant la coupe") << a398 + u' ' + QString(10, u'b') << a398 + points;
+    QTest::newRow("lignes") << QString(u"ligne\n"_s).repeated(100) << QString(u"ligne\n"_s).repeated(66) + u"lig"_s + points;
+    // A letter and its accent, an emoji's two halves and a flag's two letters stay together.
+    QTest::newRow("accent a cheval") << a398 + u"é"_s + QString(10, u'z') << a398 + points;
+    QTest::newRow("emoji a cheval") << a398 + u"😀"_s + QString(10, u'z') << a398 + points;
+    QTest::newRow("drapeau a cheval") << QString(397, u'a') + u"🇫🇷"_s + QString(10, u'z')
+                                      << QString(397, u'a') + points;
+    QTest::newRow("grappe entiere avant") << QString(396, u'a') + u"é"_s + QString(10, u'z')
+                                          << QString(396, u'a') + u"éz"_s + points;
+    // One cluster longer than the room is cut between code points, never inside a surrogate pair.
+    QTest::newRow("grappe demesuree") << u'e' + QString(1000, QChar(0x0301))
+                                      << u'e' + QString(398, QChar(0x0301)) + points;
+    QTest::newRow("grappe demesuree paire coupee")
+        << u'e' + QString(397, QChar(0x0301)) + u"𝅥"_s + QString(100, QChar(0x0301))
+        << u'e' + QString(397, QChar(0x0301)) + points;
+}
+
+// What the server's texts may cost on screen: at most 400 units, cut where a reader sees a cut.
+void TestLecteurs::texteAffichable()
+{
+    QFETCH(QString, texte);
+    QFETCH(QString, attendu);
+    const QString affiche = json::affichable(texte);
+    QCOMPARE(affiche, attendu);
+    QVERIFY(affiche.size() <= json::longueurAffichee);
+    // The reader for JSON values trims first, then bounds.
+    const QString entoure = u"  "_s + texte + u"\t"_s;
+    QCOMPARE(json::texteAffiche(QJsonValue(entoure)),
+             texte.trimmed().isEmpty() ? Optionnel() : Optionnel(json::affichable(texte.trimmed())));
 }
 
 void TestLecteurs::lectureEntier_data()
