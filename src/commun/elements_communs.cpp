@@ -9,17 +9,6 @@
 
 namespace {
 
-// Qt's rich text is the one way to give a QLabel a line height; a fixed height in pixels
-// matches the design's "multiple of the font size" rather than of the font's own spacing.
-QString enHtml(const QString &texte, const StyleTexte &style)
-{
-    QString corps = texte.toHtmlEscaped();
-    corps.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    return QStringLiteral("<p style=\"line-height:%1px; margin:0\">%2</p>")
-        .arg(style.hauteurLigne * style.taille, 0, 'f', 2)
-        .arg(corps);
-}
-
 void colorer(QWidget *widget, QRgb couleur)
 {
     QPalette p = widget->palette();
@@ -36,29 +25,50 @@ Libelle::Libelle(const QString &texte, const StyleTexte &style, QWidget *parent)
     colorer(this, style.couleur);
     setAlignment(style.alignement | Qt::AlignTop);
     setWordWrap(true);
-    setTextFormat(style.hauteurLigne > 0 ? Qt::RichText : Qt::PlainText);
+    setTextFormat(Qt::PlainText);
     definirTexte(texte);
 }
 
 void Libelle::definirTexte(const QString &texte)
 {
-    m_texte = texte;
-    setText(m_style.hauteurLigne > 0 ? enHtml(texte, m_style) : texte);
+    setText(texte);
     setAccessibleName(texte);
     oublierMesures();
     updateGeometry();
+    update();
+}
+
+bool Libelle::selectionnable() const
+{
+    return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+int Libelle::margesHorizontales() const
+{
+    const QMargins m = contentsMargins();
+    return m.left() + m.right() + 2 * margin();
+}
+
+int Libelle::margesVerticales() const
+{
+    const QMargins m = contentsMargins();
+    return m.top() + m.bottom() + 2 * margin();
 }
 
 void Libelle::oublierMesures() const
 {
     m_indication = QSize();
+    m_minimum = QSize();
     m_hauteurs.clear();
+    m_largeurDisposee = -1;
     m_texteMesure = text();
+    m_alignementMesure = alignment();
+    m_margeMesuree = margin();
 }
 
 void Libelle::verifierMesures() const
 {
-    if (text() != m_texteMesure)
+    if (text() != m_texteMesure || alignment() != m_alignementMesure || margin() != m_margeMesuree)
         oublierMesures();
 }
 
@@ -68,6 +78,7 @@ void Libelle::changeEvent(QEvent *evenement)
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::ContentsRectChange:
+    case QEvent::LayoutDirectionChange:
         oublierMesures();
         break;
     default:
@@ -76,31 +87,121 @@ void Libelle::changeEvent(QEvent *evenement)
     QLabel::changeEvent(evenement);
 }
 
+int Libelle::disposer(int largeurLigne) const
+{
+    verifierMesures();
+    largeurLigne = qMax(0, largeurLigne);
+    if (largeurLigne == m_largeurDisposee)
+        return m_hauteurDisposee;
+    QString texte = text();
+    texte.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    m_disposition.clearLayout();
+    m_disposition.setText(texte);
+    m_disposition.setFont(font());
+    m_disposition.setTextOption(option);
+
+    const qreal interligne = m_style.hauteurLigne * m_style.taille;
+    const qreal blanc = QFontMetricsF(font()).leading();
+    qreal y = 0;
+    m_disposition.beginLayout();
+    if (!texte.isEmpty()) {
+        for (QTextLine ligne = m_disposition.createLine(); ligne.isValid(); ligne = m_disposition.createLine()) {
+            ligne.setLineWidth(largeurLigne);
+            if (interligne > 0) {
+                // Lines of a fixed height, each baseline four fifths down its line, as Qt's rich
+                // text places them.
+                ligne.setPosition(QPointF(0, y - (ligne.ascent() + qMax(ligne.leading(), 0.0) - interligne * 0.8)));
+                y += interligne;
+            } else {
+                // The font's own spacing, each line on a whole pixel, as QPainter::drawText does.
+                if (ligne.lineNumber() > 0)
+                    y = qCeil(y + blanc);
+                ligne.setPosition(QPointF(0, y));
+                y += ligne.height();
+            }
+        }
+    }
+    m_disposition.endLayout();
+    m_largeurDisposee = largeurLigne;
+    m_hauteurDisposee = qCeil(y);
+    return m_hauteurDisposee;
+}
+
 int Libelle::heightForWidth(int largeur) const
 {
+    if (selectionnable())
+        return QLabel::heightForWidth(largeur);
     verifierMesures();
     if (const auto connue = m_hauteurs.constFind(largeur); connue != m_hauteurs.cend())
         return *connue;
     if (m_hauteurs.size() >= 16)
         m_hauteurs.clear();
-    const int hauteur = QLabel::heightForWidth(largeur);
+    const int hauteur = disposer(largeur - margesHorizontales()) + margesVerticales();
     m_hauteurs.insert(largeur, hauteur);
     return hauteur;
 }
 
 QSize Libelle::sizeHint() const
 {
+    if (selectionnable())
+        return QLabel::sizeHint();
     verifierMesures();
     if (m_indication.isValid())
         return m_indication;
     const QFontMetricsF mesures(font());
     qreal naturelle = 0;
-    for (const QString &ligne : m_texte.split(QLatin1Char('\n')))
+    for (const QString &ligne : text().split(QLatin1Char('\n')))
         naturelle = qMax(naturelle, mesures.horizontalAdvance(ligne));
-    const QMargins m = contentsMargins();
-    const int largeur = qCeil(naturelle) + 1 + m.left() + m.right() + 2 * margin();
+    const int largeur = qCeil(naturelle) + 1 + margesHorizontales();
     m_indication = QSize(largeur, heightForWidth(largeur));
     return m_indication;
+}
+
+QSize Libelle::minimumSizeHint() const
+{
+    if (selectionnable())
+        return QLabel::minimumSizeHint();
+    verifierMesures();
+    if (m_minimum.isValid())
+        return m_minimum;
+    // Lines of no width hold one grapheme each: the widest is as narrow as the text can go.
+    QTextLayout etroite(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    etroite.setTextOption(option);
+    qreal largeur = 0;
+    etroite.beginLayout();
+    if (!text().isEmpty()) {
+        for (QTextLine ligne = etroite.createLine(); ligne.isValid(); ligne = etroite.createLine()) {
+            ligne.setLineWidth(0);
+            largeur = qMax(largeur, ligne.naturalTextWidth());
+        }
+    }
+    etroite.endLayout();
+    // As QLabel: no taller than the text on its natural width.
+    m_minimum = QSize(qCeil(largeur) + margesHorizontales(), sizeHint().height());
+    return m_minimum;
+}
+
+void Libelle::paintEvent(QPaintEvent *evenement)
+{
+    if (selectionnable()) {
+        QLabel::paintEvent(evenement);
+        return;
+    }
+    const QRect zone = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+    const int hauteur = disposer(zone.width());
+    int haut = zone.top();
+    if (alignment() & Qt::AlignBottom)
+        haut = zone.bottom() + 1 - hauteur;
+    else if (alignment() & Qt::AlignVCenter)
+        haut = zone.top() + (zone.height() - hauteur) / 2;
+    QPainter peintre(this);
+    peintre.setPen(palette().color(foregroundRole()));
+    m_disposition.draw(&peintre, QPointF(zone.left(), haut));
 }
 
 IconeGlyphe::IconeGlyphe(const QString &nom, QWidget *parent) : QLabel(nom, parent)

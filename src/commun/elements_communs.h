@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QTextLayout>
 #include <QWidget>
 
 // How one text is drawn. Sizes are logical pixels; hauteurLigne is a multiple of the size
@@ -25,7 +26,11 @@ struct StyleTexte {
 };
 
 // A wrapping label whose size hint is its text's natural width, so a label centred in a
-// column hugs its text and wraps only when the column is narrower.
+// column hugs its text and wraps only when the column is narrower. It lays its text out and
+// paints it itself: a word longer than the line breaks anywhere (QLabel cannot break inside a
+// word, and one long word from the server made a whole column wider than the window). Each
+// width is laid out once; its accessible name is its text. A selectable label (setText-
+// InteractionFlags) is left to QLabel, whose selection it needs.
 class Libelle : public QLabel
 {
     Q_OBJECT
@@ -33,25 +38,39 @@ public:
     Libelle(const QString &texte, const StyleTexte &style, QWidget *parent = nullptr);
 
     void definirTexte(const QString &texte);
-    QString texte() const { return m_texte; }
+    QString texte() const { return text(); }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     int heightForWidth(int largeur) const override;
 
 protected:
     void changeEvent(QEvent *evenement) override;
+    void paintEvent(QPaintEvent *evenement) override;
 
 private:
+    bool selectionnable() const;
+    // The layout of the text in lines of that width (pixels inside the margins), kept until the
+    // width, the text or the font changes; gives the height it takes.
+    int disposer(int largeurLigne) const;
+    int margesHorizontales() const;
+    int margesVerticales() const;
     void oublierMesures() const;
-    // Forgets the measures when the text changed behind definirTexte's back (QLabel::setText).
+    // Forgets the measures when the text, the alignment or the margin changed behind
+    // definirTexte's back (QLabel's setters send no event).
     void verifierMesures() const;
 
     StyleTexte m_style;
-    QString m_texte;
-    // Layouts ask the same measures many times per pass, and each one lays the text out anew.
+    mutable QTextLayout m_disposition;
+    mutable int m_largeurDisposee = -1;
+    mutable int m_hauteurDisposee = 0;
+    // Layouts ask the same measures many times per pass.
     mutable QSize m_indication;
+    mutable QSize m_minimum;
     mutable QHash<int, int> m_hauteurs;
     mutable QString m_texteMesure;
+    mutable Qt::Alignment m_alignementMesure;
+    mutable int m_margeMesuree = 0;
 };
 
 // A glyph of the icon font. Its text is the glyph's ligature name ("error_outline"), which a

@@ -127,6 +127,8 @@ private slots:
     void bandeau_data();
     void bandeau();
     void bandeauVideNePrendAucunePlace();
+    void libelleCoupeLesMotsTropLongs_data();
+    void libelleCoupeLesMotsTropLongs();
     void bandeauRelanceAppelleLAction();
 
     void coquilleColonne_data();
@@ -227,6 +229,83 @@ void TestTheme::bandeau()
     auto *texte = bandeau->findChild<QWidget *>(QStringLiteral("texteBandeau"));
     VERIFIER_COULEUR(pixelLePlusProche(pixels, texte->geometry(), ton), ton, 40);
     QCOMPARE(bandeau->height(), boite->height() + 16);
+}
+
+void TestTheme::libelleCoupeLesMotsTropLongs_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QString>("motLong");
+    QTest::addColumn<qreal>("hauteurLigne");
+    QTest::addColumn<int>("alignement");
+
+    const QString jeton(60, u'W');
+    QTest::newRow("mot seul, interligne 1,4") << jeton << jeton << 1.4 << int(Qt::AlignLeft);
+    QTest::newRow("mot seul, interligne de la police") << jeton << jeton << 0.0 << int(Qt::AlignLeft);
+    QTest::newRow("phrase centrée, interligne 1,45") << QStringLiteral("Refus ") + jeton << jeton << 1.45
+                                                     << int(Qt::AlignHCenter);
+}
+
+// A word longer than the line breaks anywhere, line after line at the style's line height, and
+// the label asks for the height those lines take; its name for a screen reader is its text.
+void TestTheme::libelleCoupeLesMotsTropLongs()
+{
+    QFETCH(QString, texte);
+    QFETCH(QString, motLong);
+    QFETCH(qreal, hauteurLigne);
+    QFETCH(int, alignement);
+
+    constexpr int largeur = 200;
+    Fenetre fenetre;
+    auto *libelle = fenetre.ajouter(new Libelle(
+        texte, {.taille = 14, .hauteurLigne = hauteurLigne, .alignement = Qt::Alignment(alignement)}));
+    libelle->setFixedWidth(largeur);
+    QVERIFY(fenetre.montrer());
+    QCOMPARE(libelle->texte(), texte);
+    QCOMPARE(libelle->accessibleName(), texte);
+    const QFontMetricsF mesures(libelle->font());
+    // Natural width as the size hint, and no floor at the long word's width.
+    QVERIFY(libelle->sizeHint().width() >= mesures.horizontalAdvance(texte));
+    QVERIFY(libelle->minimumSizeHint().width() < largeur / 4);
+    QTRY_COMPARE(libelle->height(), libelle->heightForWidth(largeur));
+
+    // The lines on the pixels: bands of rows holding ink, the text being light on navy.
+    const QImage pixels = image(libelle);
+    struct Bande { int haut; int bas; int gauche; int droite; };
+    QList<Bande> bandes;
+    bool dansBande = false;
+    for (int y = 0; y < pixels.height(); ++y) {
+        int gauche = INT_MAX, droite = -1;
+        for (int x = 0; x < pixels.width(); ++x)
+            if (qRed(pixels.pixel(x, y)) > 150) {
+                gauche = qMin(gauche, x);
+                droite = qMax(droite, x);
+            }
+        if (droite < 0) {
+            dansBande = false;
+            continue;
+        }
+        if (!dansBande)
+            bandes.append({y, y, gauche, droite});
+        bandes.last().gauche = qMin(bandes.last().gauche, gauche);
+        bandes.last().droite = qMax(bandes.last().droite, droite);
+        bandes.last().bas = y;
+        dansBande = true;
+    }
+    const qreal pas = hauteurLigne > 0 ? hauteurLigne * 14 : mesures.height() + mesures.leading();
+    QVERIFY2(bandes.size() >= qCeil(mesures.horizontalAdvance(motLong) / largeur),
+             qPrintable(QString::number(bandes.size())));
+    QCOMPARE(bandes.size(), qRound(libelle->height() / pas));
+    // From baseline to baseline (these texts have no descenders), one line height.
+    for (qsizetype i = 1; i < bandes.size(); ++i)
+        QVERIFY2(qAbs(bandes[i].bas - bandes[i - 1].bas - pas) <= 1.0,
+                 qPrintable(QStringLiteral("line %1 at %2, the one before at %3").arg(i).arg(bandes[i].bas).arg(bandes[i - 1].bas)));
+    const Bande &premiere = bandes.first();
+    if (alignement == Qt::AlignHCenter)
+        QVERIFY2(qAbs((premiere.gauche + premiere.droite) / 2.0 - largeur / 2.0) <= 3,
+                 qPrintable(QStringLiteral("%1..%2").arg(premiere.gauche).arg(premiere.droite)));
+    else
+        QVERIFY2(premiere.gauche <= 2 && premiere.droite > largeur * 3 / 4,
+                 qPrintable(QStringLiteral("%1..%2").arg(premiere.gauche).arg(premiere.droite)));
 }
 
 void TestTheme::bandeauVideNePrendAucunePlace()

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -360,6 +362,8 @@ private slots:
     void panneALOuverture();
     void siteQuiNAchevePasLaPoignee();
     void pannesDesTroisSources();
+    void longMessageDuSite_data();
+    void longMessageDuSite();
     void aucunSecretNeSortNiNeResteSurLeDisque();
 };
 
@@ -605,6 +609,77 @@ void TestFenetreBoutEnBout::pannesDesTroisSources()
                                  !banc.enfant(QStringLiteral("bandeauErreur"))->isVisible(), 10000);
     QTRY_VERIFY(contient(textesDe(banc.enfant(QStringLiteral("ongletSession"))), QStringLiteral("250\u202F000,00")));
     QTRY_COMPARE(banc.enfant<QLabel>(QStringLiteral("prenomEntete"))->text(), QStringLiteral("Claire"));
+}
+
+void TestFenetreBoutEnBout::longMessageDuSite_data()
+{
+    QTest::addColumn<QString>("motif");
+    QTest::addColumn<QString>("attendu");
+
+    const QString mot300 = QStringLiteral("Refus : ") + QString(300, u'W') + QStringLiteral(" (réessayez)");
+    // Within the body's cap; laid out whole, one word a line, it froze the window for minutes.
+    QTest::newRow("motif de 5 Mo en mots") << QStringLiteral("mot ").repeated(1'250'000)
+                                           << QStringLiteral("mot ").repeated(100).trimmed() + QChar(0x2026);
+    // One word wider than the window pushed the column past it, the controls out of sight.
+    QTest::newRow("mot de 300 caractères") << mot300 << mot300;
+    QTest::newRow("mot de 5 Mo") << QString(5'000'000, u'Z') << QString(399, u'Z') + QChar(0x2026);
+}
+
+// A refusal whose text is huge, or holds a word longer than a line, reaches the real window:
+// the banner shows it bounded and wrapped inside the column, and the screen stays whole and usable.
+void TestFenetreBoutEnBout::longMessageDuSite()
+{
+    QFETCH(QString, motif);
+    QFETCH(QString, attendu);
+    Banc banc;
+    banc.site.route("POST", "/api/acces/espace").statut(401).corps(QJsonObject{{"motif", motif}});
+    banc.ouvrir();
+    QVERIFY(QTest::qWaitForWindowExposed(banc.fenetre.get()));
+    QTRY_COMPARE(banc.etape(), EtapeOuverture::codeEspace);
+    auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
+    QVERIFY(champ);
+    QTest::keyClicks(champ, QStringLiteral("48151623"));
+    cliquer(banc.enfant(QStringLiteral("boutonContinuer")));
+
+    Libelle *texte = nullptr;
+    QTRY_VERIFY((texte = banc.enfant<Libelle>(QStringLiteral("texteBandeau"))) && texte->isVisible());
+    QCOMPARE(texte->texte(), attendu);
+    QCOMPARE(texte->accessibleName(), attendu);
+    QTRY_VERIFY(!banc.fenetre->ouverture().etat().chargement);
+    QTRY_VERIFY(texte->height() >= texte->heightForWidth(texte->width()));
+    const QRect fenetre = banc.fenetre->rect();
+    const auto dansLaFenetre = [&](const QWidget *w) {
+        return fenetre.contains(QRect(w->mapTo(banc.fenetre.get(), QPoint(0, 0)), w->size()));
+    };
+    // Wrapped on several lines, inside the window's width.
+    QVERIFY2(texte->height() > 2 * QFontMetrics(texte->font()).lineSpacing(), qPrintable(QString::number(texte->height())));
+    const QRect zoneTexte(texte->mapTo(banc.fenetre.get(), QPoint(0, 0)), texte->size());
+    QVERIFY2(zoneTexte.left() >= 0 && zoneTexte.right() <= fenetre.right(),
+             qPrintable(QStringLiteral("%1..%2").arg(zoneTexte.left()).arg(zoneTexte.right())));
+    for (const QAbstractScrollArea *zone : banc.fenetre->findChildren<QAbstractScrollArea *>())
+        if (zone->isVisible())
+            QVERIFY2(zone->horizontalScrollBar()->maximum() == 0 && !zone->horizontalScrollBar()->isVisible(),
+                     qPrintable(zone->objectName()));
+    QList<QWidget *> controles{champ};
+    for (QAbstractButton *bouton : banc.fenetre->findChildren<QAbstractButton *>())
+        if (bouton->isVisible())
+            controles << bouton;
+    QVERIFY(controles.size() >= 3);
+    // Every control, brought into view as the focus would bring it, lies whole in the window
+    // (once the page has taken the banner's height).
+    const auto amenerALaVue = [&](QWidget *controle) {
+        for (QWidget *parent = controle->parentWidget(); parent; parent = parent->parentWidget())
+            if (auto *defilee = qobject_cast<QScrollArea *>(parent))
+                defilee->ensureWidgetVisible(controle, 0, 0);
+        return dansLaFenetre(controle);
+    };
+    for (QWidget *controle : controles)
+        QTRY_VERIFY2(amenerALaVue(controle), qPrintable(controle->objectName()));
+    // The screen still answers: the field takes a new code.
+    QTRY_VERIFY(champ->isEnabled());
+    champ->clear();
+    QTest::keyClicks(champ, QStringLiteral("11112222"));
+    QCOMPARE(champ->text(), QStringLiteral("11112222"));
 }
 
 void TestFenetreBoutEnBout::aucunSecretNeSortNiNeResteSurLeDisque()
