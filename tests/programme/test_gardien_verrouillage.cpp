@@ -29,8 +29,8 @@ Q_DECLARE_METATYPE(RaisonVerrouillage)
 
 namespace {
 
-constexpr auto inactivite = 600ms;
-constexpr auto saisie = 300ms;
+// Long enough that a busy machine does not lock a test that is about something else.
+constexpr DelaisVerrouillage sansDelaiCourt{.inactivite = 60s, .saisie = 60s};
 
 void finir(QCoro::Task<> &&tache)
 {
@@ -44,7 +44,7 @@ struct Famille
     std::unique_ptr<ApplicationVelmarin> fenetre;
     std::unique_ptr<HoteDeTest> hote;
 
-    Famille()
+    explicit Famille(DelaisVerrouillage delais = sansDelaiCourt)
     {
         site.route("GET", "/api/version").corps(objetDe(R"({"version": "5.0.8", "mise_a_jour": {"nature": "aucune"}})"));
         site.route("GET", "/api/acces/types").corps(objetDe(R"({"page": {"types": [{"id": "familial", "libelle": "Famille"}]}})"));
@@ -61,7 +61,7 @@ struct Famille
         fenetre = std::make_unique<ApplicationVelmarin>(
             ReglagesClient{.base = site.adresse(), .autorites = SiteDeTest::autorites(),
                            .repertoire = repertoire.path(), .delais = DelaisClient{.connexion = 5s, .echelle = 0.2}},
-            tableDesEcrans(5s), DelaisVerrouillage{.inactivite = inactivite, .saisie = saisie});
+            tableDesEcrans(5s), delais);
         hote = std::make_unique<HoteDeTest>();
         fenetre->resize(480, 820);
         fenetre->show();
@@ -139,10 +139,11 @@ void TestGardienVerrouillage::delaisParDefaut()
 
 void TestGardienVerrouillage::inactiviteDansLEspace()
 {
-    Famille famille;
+    constexpr auto inactivite = 1500ms;
+    Famille famille({.inactivite = inactivite, .saisie = 60s});
     famille.seConnecter();
     famille.site.oublier();
-    QTRY_COMPARE_WITH_TIMEOUT(famille.etape(), EtapeOuverture::choixMembre, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(famille.etape(), EtapeOuverture::choixMembre, 10000);
     famille.verifierLeVerrou(RaisonVerrouillage::inactivite);
     QCOMPARE(famille.site.requetes().size(), 0);
     // Not on the member choice: nothing more happens there, however long nobody touches it.
@@ -152,27 +153,28 @@ void TestGardienVerrouillage::inactiviteDansLEspace()
 
 void TestGardienVerrouillage::lesSaisiesRepoussentLeVerrou()
 {
-    Famille famille;
+    constexpr auto inactivite = 1500ms;
+    Famille famille({.inactivite = inactivite, .saisie = 60s});
     famille.seConnecter();
-    // Three times the delay, with the mouse moving over the window now and then.
+    // Twice and a half the delay, with the mouse moving over the window now and then.
     for (int i = 0; i < 12; ++i) {
         QTest::mouseMove(famille.ecran(), QPoint(40 + i, 200 + i));
-        QTest::qWait(int(inactivite.count() / 4));
+        QTest::qWait(int(inactivite.count() / 5));
         QCOMPARE(famille.etape(), EtapeOuverture::ouvert);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(famille.etape(), EtapeOuverture::choixMembre, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(famille.etape(), EtapeOuverture::choixMembre, 10000);
 }
 
 void TestGardienVerrouillage::codeLaisseSurLeClavier()
 {
-    Famille famille;
+    Famille famille({.inactivite = 4000ms, .saisie = 500ms});
     famille.taper(famille.pave(), QStringLiteral("12"));
     QCOMPARE(famille.pave()->code().size(), 2);
     // A minute (shortened) without input: the digits go, the screen stays.
-    QTRY_VERIFY_WITH_TIMEOUT(famille.pave()->code().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(famille.pave()->code().isEmpty(), 3000);
     QCOMPARE(famille.etape(), EtapeOuverture::codePersonnel);
     // Then the lock itself.
-    QTRY_COMPARE_WITH_TIMEOUT(famille.etape(), EtapeOuverture::choixMembre, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(famille.etape(), EtapeOuverture::choixMembre, 10000);
     famille.verifierLeVerrou(RaisonVerrouillage::inactivite);
 }
 
@@ -192,8 +194,9 @@ void TestGardienVerrouillage::minimiserVoileLeNumero()
     Famille famille;
     famille.seConnecter();
     famille.cliquer(famille.ecran()->findChild<QWidget *>("destination2"));
+    // The card's answer may still be on its way: the block comes with the card.
+    QTRY_VERIFY(famille.ecran()->findChild<BlocRevelationCarte *>());
     auto *bloc = famille.ecran()->findChild<BlocRevelationCarte *>();
-    QVERIFY(bloc);
     famille.cliquer(bloc->findChild<QWidget *>("boutonAfficherNumero"));
     famille.taper(bloc->findChild<PaveNumerique *>(), QStringLiteral("4821"));
     famille.cliquer(bloc->findChild<PaveNumerique *>()->findChild<QWidget *>("toucheValider"));
