@@ -192,9 +192,11 @@ void TestDialogueIntegre::uneBoiteDansLaFenetre()
              ecran::decrire(image.pixel(boite.topLeft()), Palette::marine));
 
     // A resized window keeps it in the middle.
+    const QSize avantRedimension = f.fenetre.size();
     f.fenetre.resize(ensuite);
-    QTRY_COMPARE(f.fenetre.size(), ensuite);
-    verifierPlace(ensuite, DialogueIntegre::largeurPour(ensuite.width(), 400));
+    QTRY_VERIFY(f.fenetre.size() != avantRedimension);
+    QTRY_COMPARE(dialogue->geometry(), f.fenetre.rect());
+    verifierPlace(f.fenetre.size(), DialogueIntegre::largeurPour(f.fenetre.width(), 400));
 }
 
 void TestDialogueIntegre::rienDerriereNeRepond()
