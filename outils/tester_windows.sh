@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
-# Runs the Windows test binaries of build-windows/ (or $VELMARIN_BUILD_WINDOWS) under Wine, 64-bit,
-# headless under Xvfb, in a Wine prefix of their own (build-windows/wine, made on first use), then
-# the journey against the demo site and the installer's round trip. Build first with
-# outils/construire_windows.sh; the demo site comes from the Linux build (build/, or $VELMARIN_BUILD).
-#
-# Wine prints nothing of a Windows program's standard output when it is redirected: each binary
-# writes its results to a file (-o FILE,txt), shown here.
+# Runs the Windows tests of build-windows/ (or $VELMARIN_BUILD_WINDOWS) under Wine, 64-bit, headless
+# under Xvfb, in a Wine prefix of their own (build-windows/wine, made on first use): CTest starts each
+# binary through Wine (outils/windows/wine_pour_ctest.sh) and leaves out those labelled serveur_tls,
+# whose test site is a TLS server inside the test process (Wine's Schannel has no server side; real
+# Windows runs them). Then the journey against the demo site and the installer's round trip. Build
+# first with outils/construire_windows.sh; the demo site comes from the Linux build (build/, or
+# $VELMARIN_BUILD). Extra arguments go to the first ctest run (-R, -E…).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMARIN_BUILD_WINDOWS:-$racine/build-windows}
 build_linux=${VELMARIN_BUILD:-$racine/build}
-prefixe=${VELMARIN_WINDOWS_PREFIXE:-/opt/velmarin-windows}
-qt=$prefixe/qt-6.4.2
-qcoro=$prefixe/qcoro-0.12.0
 wine=/usr/lib/wine/wine64 # Debian's "wine" wrapper insists on the 32-bit half, which is not needed
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -20,12 +17,13 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 [ -x "$wine" ] || { echo "Wine 64 bits est introuvable : VELMARIN_WINDOWS=1 outils/installer.sh l'installe." >&2; exit 1; }
-[ -d "$build/tests" ] || { echo "Rien à tester dans $build : construisez d'abord avec outils/construire_windows.sh." >&2; exit 1; }
+[ -f "$build/tests/CTestTestfile.cmake" ] || { echo "Rien à tester dans $build : construisez d'abord avec outils/construire_windows.sh." >&2; exit 1; }
 
 export WINEPREFIX=${VELMARIN_WINEPREFIX:-$build/wine}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install Mono or Gecko
-resultats=$build/resultats-wine
+export VELMARIN_RESULTATS_WINE=$build/resultats-wine
+resultats=$VELMARIN_RESULTATS_WINE
 rm -rf "$resultats"
 mkdir -p "$resultats"
 
@@ -37,63 +35,35 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
   timeout 60 /usr/lib/wine/wineserver -w || true
 fi
-# The Qt and QCoro libraries where they were built, the MinGW runtime where the compiler keeps it.
-runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-pthread=$(dirname "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
-export WINEPATH="$(windows "$qt/bin");$(windows "$qcoro/bin");$(windows "$runtime");$(windows "$pthread")"
 
 # The user's folders as Windows gives them to the program (seen from Linux).
 appdata_unix=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming
 
-reussis=0 echoues=0 ignores=0 binaires_en_echec=()
+echoues=0 binaires_en_echec=()
+echec() { echo "  $1"; echoues=$((echoues + 1)); binaires_en_echec+=("$2"); }
 
-# Runs one test binary: lance NOM EXE PLATEFORME [variables...]
-lance() {
-  local nom=$1 exe=$2 plateforme=$3 debut=$SECONDS statut=0
-  shift 3
-  local sortie=$resultats/$nom.txt
-  env "$@" QT_QPA_PLATFORM="$plateforme" LC_ALL=C.UTF-8 \
-    timeout 600 "$wine" "$exe" -o "$(windows "$sortie"),txt" >"$resultats/$nom.console" 2>&1 || statut=$?
-  local totaux
-  totaux=$(grep -E '^Totals: ' "$sortie" 2>/dev/null | tail -1 || true)
-  if [ -z "$totaux" ]; then
-    echo "  $nom : aucun résultat (code $statut, $((SECONDS - debut)) s)"
-    tail -20 "$resultats/$nom.console" | sed 's/^/    /'
-    echoues=$((echoues + 1))
-    binaires_en_echec+=("$nom")
-    return
-  fi
-  local r e i
-  read -r r e i < <(sed -E 's/^Totals: ([0-9]+) passed, ([0-9]+) failed, ([0-9]+) skipped.*/\1 \2 \3/' <<<"$totaux")
-  reussis=$((reussis + r)) echoues=$((echoues + e)) ignores=$((ignores + i))
-  echo "  $nom ($plateforme) : $r réussis, $e échoués, $i ignorés ($((SECONDS - debut)) s)"
-  if [ "$e" != 0 ] || [ "$statut" != 0 ]; then
-    { grep -E -A4 '^FAIL!|^QFATAL' "$sortie" || true; } | sed 's/^/    /' | head -60
-    binaires_en_echec+=("$nom")
+# ctest_wine [ctest options]: one CTest run in the Windows build; the tests it reports failed are
+# counted once each, on top of the failures their own results give.
+ctest_wine() {
+  local statut=0
+  ctest --test-dir "$build" --output-on-failure --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" "$@" \
+    2>&1 | sed 's/^/  /' || statut=$?
+  if [ "$statut" != 0 ]; then
+    local nom
+    for nom in $(sed 's/^[0-9]*://' "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null); do
+      binaires_en_echec+=("$nom")
+      # Failed rows count in the tally; a binary that failed without one (no results, a crash after
+      # them, a timeout) counts once here.
+      grep -qsE '^Totals: [0-9]+ passed, [1-9]' "$resultats/$nom.txt" || echoues=$((echoues + 1))
+    done
   fi
 }
 
 debut_total=$SECONDS
 echo "Tests Windows sous Wine ($(wine --version 2>/dev/null || echo wine)) :"
-
-# Every test binary built for Windows, but those that Wine cannot serve: their test site is a TLS
-# server inside the test process, and Wine's Schannel has no server side. Real Windows runs them.
-serveur_tls=$({ grep -l 'site_de_test.h' -r "$racine/tests" --include='test_*.cpp' || true; } | xargs -r -n1 basename | sed 's/\.cpp$//' | sort)
-# The host channel's calls need real native windows: the windows platform, on the Xvfb display.
-fenetres_natives=" test_canal_hote test_signaux_windows "
-while IFS= read -r exe; do
-  nom=$(basename "$exe" .exe)
-  if grep -qx "$nom" <<<"$serveur_tls"; then
-    echo "  $nom : non lancé sous Wine (serveur TLS dans le processus de test)"
-    continue
-  fi
-  [ "$nom" = test_parcours_windows ] && continue
-  if [[ $fenetres_natives == *" $nom "* ]]; then
-    lance "$nom" "$exe" windows WINEDEBUG=-all,fixme+win
-  else
-    lance "$nom" "$exe" offscreen
-  fi
-done < <(find "$build/tests" -name 'test_*.exe' | sort)
+# Every test but the TLS servers and the journey, which needs the demo site beside it (below). The
+# host channel's calls are traced (fixme+win) to be checked below.
+WINEDEBUG=-all,fixme+win ctest_wine -LE serveur_tls -E '^test_parcours_windows$' "$@"
 
 # Wine's own trace of the host channel's calls: Windows' function was really reached, with the
 # exclusion and with no protection.
@@ -171,7 +141,6 @@ servir_sites_faibles() {
   variables_faibles+=("VELMARIN_TEST_AUTORITE=$(windows "$faibles/autorite.pem")")
 }
 trap 'arreter_site; arreter_sites_faibles' EXIT
-parcours=$(find "$build/tests" -name 'test_parcours_windows.exe' | head -1)
 if [ ! -x "$site" ]; then
   echo "  test_parcours_windows : le site de démonstration n'est pas construit ($site) : ./tester le construit."
   echoues=$((echoues + 1))
@@ -200,8 +169,14 @@ else
       echoues=$((echoues + 1))
       binaires_en_echec+=(sites-faibles)
     fi
-    lance test_parcours_windows "$parcours" windows VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$(windows "$autorite")" \
-      "${variables_faibles[@]}"
+    (
+      export VELMARIN_SITE="$adresse" VELMARIN_CERTIFICATS="$(windows "$autorite")"
+      for variable in "${variables_faibles[@]}"; do export "${variable?}"; done
+      ctest_wine -R '^test_parcours_windows$'
+      # The subshell's counts, for the parent.
+      printf '%s\n' "$echoues" "${binaires_en_echec[@]}" >"$resultats/parcours.bilan"
+    )
+    { read -r echoues; mapfile -t binaires_en_echec; } <"$resultats/parcours.bilan"
     arreter_sites_faibles
     # Refused during the handshake: no request ever reached a weak site (s_server logs each file served).
     for nom in rsa1024 sha1; do
@@ -220,8 +195,6 @@ else
     fi
   fi
 fi
-
-echec() { echo "  $1"; echoues=$((echoues + 1)); binaires_en_echec+=("$2"); }
 
 # --- The self-contained folder ----------------------------------------------------------------------
 dossier=$build/VELMARIN
@@ -339,5 +312,14 @@ fi
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 echo "Tests Windows sous Wine : $((SECONDS - debut_total)) s ; résultats dans $resultats"
 [ ${#binaires_en_echec[@]} -eq 0 ] || echo "En échec : ${binaires_en_echec[*]}"
+# The tally of every binary's results, as QtTest counts them.
+reussis=0 ignores=0
+for fichier in "$resultats"/*.txt; do
+  [ -f "$fichier" ] || continue
+  totaux=$(grep -E '^Totals: ' "$fichier" | tail -1 || true)
+  [ -n "$totaux" ] || continue
+  read -r r e i < <(sed -E 's/^Totals: ([0-9]+) passed, ([0-9]+) failed, ([0-9]+) skipped.*/\1 \2 \3/' <<<"$totaux")
+  reussis=$((reussis + r)) echoues=$((echoues + e)) ignores=$((ignores + i))
+done
 echo "Wine: $reussis passed, $echoues failed, $ignores skipped"
 [ "$echoues" = 0 ]
