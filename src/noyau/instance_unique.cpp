@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -61,6 +62,55 @@ void cederLePremierPlan([[maybe_unused]] const QLocalSocket &client)
     ULONG pid = 0;
     if (GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(client.socketDescriptor()), &pid) && pid > 0)
         AllowSetForegroundWindow(pid);
+#endif
+}
+
+#ifdef Q_OS_WIN
+// The user a process runs as (its token's TOKEN_USER); empty when it cannot be read, with `refuse`
+// set when that is because access was denied.
+std::vector<BYTE> utilisateurDe(HANDLE processus, bool &refuse)
+{
+    HANDLE jeton = nullptr;
+    if (!OpenProcessToken(processus, TOKEN_QUERY, &jeton)) {
+        refuse = GetLastError() == ERROR_ACCESS_DENIED;
+        return {};
+    }
+    DWORD taille = 0;
+    GetTokenInformation(jeton, TokenUser, nullptr, 0, &taille);
+    std::vector<BYTE> tampon(taille);
+    if (taille == 0 || !GetTokenInformation(jeton, TokenUser, tampon.data(), taille, &taille))
+        tampon.clear();
+    CloseHandle(jeton);
+    return tampon;
+}
+#endif
+
+// False when the channel is known to be served by another user's process. A pipe name is global on
+// Windows, so anyone may create it first and answer for the window, or stay silent; elsewhere the
+// channel's private folder already rules that out. What cannot be told is not held against it.
+bool servieParLUtilisateur([[maybe_unused]] const QLocalSocket &client)
+{
+#ifdef Q_OS_WIN
+    ULONG pid = 0;
+    if (!GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(client.socketDescriptor()), &pid) || pid == 0)
+        return true;
+    // The program keeps this right open to its own user's processes (its hardened DACL included).
+    HANDLE serveur = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!serveur)
+        return GetLastError() != ERROR_ACCESS_DENIED;
+    bool refuse = false;
+    const std::vector<BYTE> sien = utilisateurDe(serveur, refuse);
+    CloseHandle(serveur);
+    if (sien.empty())
+        return !refuse;
+    bool refuseAMoi = false;
+    const std::vector<BYTE> mien = utilisateurDe(GetCurrentProcess(), refuseAMoi);
+    if (mien.empty())
+        return true;
+    return EqualSid(reinterpret_cast<const TOKEN_USER *>(sien.data())->User.Sid,
+                    reinterpret_cast<const TOKEN_USER *>(mien.data())->User.Sid);
+#else
+    return true;
 #endif
 }
 
@@ -215,6 +265,12 @@ InstanceUnique::Issue InstanceUnique::appeler()
     fin.setSingleShot(true);
 
     connect(&client, &QLocalSocket::connected, &client, [&] {
+        // Nothing is said to another user's process, and nothing it says is believed.
+        if (!servieParLUtilisateur(client)) {
+            client.abort();
+            terminer(Issue::muette);
+            return;
+        }
         cederLePremierPlan(client);
         client.write(demande);
     });
