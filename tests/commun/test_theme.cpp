@@ -136,6 +136,8 @@ private slots:
     void coquilleDefileSurFenetreBasse();
     void ecartIconeEtLibelle_data();
     void ecartIconeEtLibelle();
+    void focusPlaceParLeProgrammeMisEnVue_data();
+    void focusPlaceParLeProgrammeMisEnVue();
     void coquilleCompacteSurFenetreCourte_data();
     void coquilleCompacteSurFenetreCourte();
     void coquilleElementsFacultatifs_data();
@@ -482,6 +484,41 @@ void TestTheme::ecartIconeEtLibelle()
     QVERIFY2(qAbs(colonnes.first() - (pixels.width() - 1 - colonnes.last())) <= 4 + margeGauche,
              qPrintable(QStringLiteral("left %1, right %2").arg(colonnes.first()).arg(pixels.width() - 1 - colonnes.last())));
     QVERIFY(marges >= 16);
+}
+
+void TestTheme::focusPlaceParLeProgrammeMisEnVue_data()
+{
+    QTest::addColumn<bool>("enBas");
+    QTest::newRow("a control below the fold") << true;
+    QTest::newRow("the back button, the page scrolled to its end") << false;
+}
+
+// Focus placed by the program (a screen's first control on arrival, a control that comes back after
+// a wait) scrolls the page to it, as Tab does.
+void TestTheme::focusPlaceParLeProgrammeMisEnVue()
+{
+    QFETCH(bool, enBas);
+    QWidget *contenu = contenuDeTest();
+    auto *bouton = new QPushButton(QStringLiteral("Continuer"));
+    contenu->layout()->addWidget(bouton);
+    Coquille coquille(contenu, QStringLiteral("Qui se connecte ?"), std::nullopt, [] {});
+    coquille.resize(480, 320);
+    coquille.show();
+    coquille.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&coquille));
+    auto *defilement = coquille.findChild<QScrollArea *>(QStringLiteral("defilementCoquille"));
+    QWidget *retour = coquille.findChild<QWidget *>(QStringLiteral("boutonRetour"));
+    QWidget *cible = enBas ? static_cast<QWidget *>(bouton) : retour;
+    QScrollBar *barre = defilement->verticalScrollBar();
+    QTRY_VERIFY(barre->maximum() > 0);
+    barre->setValue(enBas ? 0 : barre->maximum());
+    const auto enVue = [&] {
+        const QRect place(cible->mapTo(defilement->viewport(), QPoint(0, 0)), cible->size());
+        return defilement->viewport()->rect().contains(place);
+    };
+    QVERIFY(!enVue());
+    cible->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(enVue());
 }
 
 void TestTheme::coquilleCompacteSurFenetreCourte_data()
