@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -364,6 +365,7 @@ private slots:
     void pannesDesTroisSources();
     void longMessageDuSite_data();
     void longMessageDuSite();
+    void longsNomsDuSite();
     void aucunSecretNeSortNiNeResteSurLeDisque();
 };
 
@@ -680,6 +682,70 @@ void TestFenetreBoutEnBout::longMessageDuSite()
     champ->clear();
     QTest::keyClicks(champ, QStringLiteral("11112222"));
     QCOMPARE(champ->text(), QStringLiteral("11112222"));
+}
+
+// Names of one long word from the site, on each screen they reach: the screen stays inside the
+// window's width, every control in reach.
+void TestFenetreBoutEnBout::longsNomsDuSite()
+{
+    const QString jeton(300, u'W');
+    Banc banc;
+    banc.site.route("POST", "/api/acces/espace")
+        .corps(QJsonObject{{"espace", QJsonObject{{"id", "e1"}, {"libelle", jeton}}},
+                           {"membres", QJsonArray{QJsonObject{{"id", "m1"}, {"prenom", jeton}, {"role", jeton}},
+                                                  QJsonObject{{"id", "m2"}, {"prenom", "Léo"}}}}});
+    QJsonObject etat = etatClaire;
+    QJsonObject profil = etat.value("profil").toObject();
+    profil.insert("prenom", jeton);
+    etat.insert("profil", profil);
+    etat.insert("pouvoirs", QJsonObject{{"administrateur", true}, {"role", jeton}, {"offre", jeton}});
+    banc.site.route("GET", "/api/etat").corps(etat);
+    banc.site.route("GET", "/api/marche").corps(QJsonObject{{"instruments", QJsonArray{QJsonObject{
+        {"symbole", jeton}, {"nom", jeton}, {"secteur", jeton}, {"prix", 3}}}}});
+    banc.site.route("GET", "/api/carte").corps(QJsonObject{{"carte", QJsonObject{
+        {"id", "c1"}, {"titulaire", jeton}, {"banque", jeton}, {"emetteur", jeton}, {"numero_masque", jeton}}}});
+    banc.ouvrir();
+    QVERIFY(QTest::qWaitForWindowExposed(banc.fenetre.get()));
+
+    const QRect fenetre = banc.fenetre->rect();
+    const auto verifierEcran = [&](const char *ecran) {
+        for (const QAbstractScrollArea *zone : banc.fenetre->findChildren<QAbstractScrollArea *>())
+            if (zone->isVisible() && zone->horizontalScrollBar()->maximum() != 0)
+                return QStringLiteral("%1: %2 scrolls sideways").arg(ecran, zone->objectName());
+        for (QWidget *controle : banc.fenetre->findChildren<QWidget *>()) {
+            if (!controle->isVisible() || controle->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (qobject_cast<QAbstractScrollArea *>(controle) || controle->parentWidget() == nullptr)
+                continue;
+            for (QWidget *parent = controle->parentWidget(); parent; parent = parent->parentWidget())
+                if (auto *defilee = qobject_cast<QScrollArea *>(parent))
+                    defilee->ensureWidgetVisible(controle, 0, 0);
+            const QRect zone(controle->mapTo(banc.fenetre.get(), QPoint(0, 0)), controle->size());
+            if (zone.left() < 0 || zone.right() > fenetre.right())
+                return QStringLiteral("%1: %2 at %3..%4").arg(ecran, controle->objectName()).arg(zone.left()).arg(zone.right());
+        }
+        return QString();
+    };
+    QTRY_COMPARE(banc.etape(), EtapeOuverture::codeEspace);
+    auto *champ = banc.enfant<QLineEdit>(QStringLiteral("champCodeEspace"));
+    QTest::keyClicks(champ, QStringLiteral("48151623"));
+    cliquer(banc.enfant(QStringLiteral("boutonContinuer")));
+    QTRY_COMPARE(banc.etape(), EtapeOuverture::choixMembre);
+    QTRY_COMPARE(verifierEcran("choix du membre"), QString());
+    cliquer(banc.enfant(QStringLiteral("tuileMembre0")));
+    QTRY_COMPARE(banc.etape(), EtapeOuverture::codePersonnel);
+    QTRY_VERIFY(banc.enfant(QStringLiteral("paveCodePersonnel")));
+    QTRY_COMPARE(verifierEcran("code personnel"), QString());
+    taper(banc, QStringLiteral("paveCodePersonnel"), codePersonnel);
+    cliquer(banc.enfant(QStringLiteral("paveCodePersonnel"))->findChild<QWidget *>(QStringLiteral("toucheValider")));
+    QTRY_COMPARE(banc.etape(), EtapeOuverture::ouvert);
+    QTRY_VERIFY(banc.enfant(QStringLiteral("ongletSession")) && banc.enfant(QStringLiteral("ongletSession"))->isVisible());
+    QTRY_COMPARE(banc.enfant<QLabel>(QStringLiteral("prenomEntete"))->text(), jeton);
+    QTRY_COMPARE(verifierEcran("session"), QString());
+    for (const auto &[index, onglet] : {std::pair{1, "ongletMarche"}, {2, "ongletCarte"}, {3, "ongletProfil"}}) {
+        choisirOnglet(banc, index, QString::fromLatin1(onglet));
+        QTRY_COMPARE(verifierEcran(onglet), QString());
+    }
 }
 
 void TestFenetreBoutEnBout::aucunSecretNeSortNiNeResteSurLeDisque()
