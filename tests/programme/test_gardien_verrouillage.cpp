@@ -16,8 +16,12 @@
 #include "noyau/taches.h"
 #include "site_de_test.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +32,21 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(RaisonVerrouillage)
 
 namespace {
+
+// What a screen reader would be told: the names of notifications that appear and of what takes the focus.
+QStringList annonces;
+
+void capturer(QAccessibleEvent *evenement)
+{
+    const QAccessible::Event type = evenement->type();
+    if (type != QAccessible::ObjectShow && type != QAccessible::Focus)
+        return;
+    QAccessibleInterface *interface = evenement->accessibleInterface();
+    if (!interface || !interface->isValid())
+        return;
+    if (type == QAccessible::Focus || interface->role() == QAccessible::Notification)
+        annonces.append(interface->text(QAccessible::Name));
+}
 
 // Long enough that a busy machine does not lock a test that is about something else.
 constexpr DelaisVerrouillage sansDelaiCourt{.inactivite = 60s, .saisie = 60s};
@@ -118,7 +137,13 @@ private slots:
         chargerPolices();
         themeVelmarin().appliquer(*qApp);
         definirGestionnaireEchappee([](std::exception_ptr) { QFAIL("exception escaped a started task"); });
+        // As when a screen reader listens; without it Qt keeps no accessibility event.
+        QPlatformAccessibility *accessibilite = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(accessibilite);
+        accessibilite->setActive(true);
+        QAccessible::installUpdateHandler(capturer);
     }
+    void cleanupTestCase() { QAccessible::installUpdateHandler(nullptr); }
 
     void delaisParDefaut();
     void inactiviteDansLEspace();
@@ -242,11 +267,16 @@ void TestGardienVerrouillage::verrouDuBureau()
     else
         famille.taper(famille.pave(), QStringLiteral("12"));
     QPointer<PaveNumerique> pave = connecte ? nullptr : famille.pave();
+    annonces.clear();
     famille.fenetre->gardien().signaler(raison);
     // The half-typed code is gone before its screen.
     if (pave)
         QVERIFY(pave->code().isEmpty());
     famille.verifierLeVerrou(raison);
+    // Said as the other banners are, and the first member is where the keyboard is.
+    QTRY_VERIFY2(annonces.contains(*texteVerrouillage(raison)), qPrintable(annonces.join(" | ")));
+    QTRY_VERIFY2(std::any_of(annonces.cbegin(), annonces.cend(), [](const QString &a) { return a.contains("Claire"); }),
+                 qPrintable(annonces.join(" | ")));
 }
 
 QTEST_MAIN(TestGardienVerrouillage)
