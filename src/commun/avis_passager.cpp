@@ -32,7 +32,8 @@ AvisPassager *AvisPassager::montrer(QWidget *ou, const QString &texte, std::chro
 }
 
 AvisPassager::AvisPassager(QWidget *fenetre, const QString &texte, std::chrono::milliseconds duree)
-    : QFrame(fenetre), m_texte(new QLabel(texte, this))
+    // A Libelle, so that a long word from the site wraps inside the notice instead of running past it.
+    : QFrame(fenetre), m_texte(new Libelle(texte, {.taille = 14, .couleur = Palette::blancCasse}, this))
 {
     setObjectName(QStringLiteral("avisPassager"));
     // Announced by a screen reader as it appears, whatever has the focus.
@@ -40,13 +41,6 @@ AvisPassager::AvisPassager(QWidget *fenetre, const QString &texte, std::chrono::
     setAccessibleName(texte);
     setProperty("classe", "avis");
     m_texte->setObjectName(QStringLiteral("texteAvis"));
-    m_texte->setTextFormat(Qt::PlainText);
-    m_texte->setWordWrap(true);
-    m_texte->setFont(policeTexte(14));
-    QPalette couleurs = m_texte->palette();
-    couleurs.setColor(QPalette::WindowText, QColor::fromRgba(Palette::blancCasse));
-    m_texte->setPalette(couleurs);
-    m_texte->setAccessibleName(texte);
 
     auto *disposition = new QHBoxLayout(this);
     disposition->setContentsMargins(16, 14, 16, 14);

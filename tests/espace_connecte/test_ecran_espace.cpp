@@ -291,6 +291,7 @@ private slots:
     void paveDeLaCarteSurFenetreBasse();
     void ecranRetireEnCours();
     void avisPassager();
+    void avisPassagerReplieUnMotLong();
 
 private:
     QStringList m_echappees;
@@ -980,6 +981,26 @@ void TestEcranEspace::avisPassager()
     QCOMPARE(image.pixelColor(second->geometry().left() + 3, second->geometry().center().y()),
              QColor::fromRgba(Palette::marineClair));
     QTRY_VERIFY(second.isNull()); // gone by itself
+}
+
+// A notice holding a word longer than its line (a server's message) wraps it inside the notice.
+void TestEcranEspace::avisPassagerReplieUnMotLong()
+{
+    QWidget fenetre;
+    fenetre.resize(480, 820);
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+    const QString texte = QStringLiteral("Déconnexion refusée : ") + QString(300, u'W');
+    QPointer<AvisPassager> avis = AvisPassager::montrer(&fenetre, texte, 10s);
+    auto *libelle = avis->findChild<QLabel *>(QStringLiteral("texteAvis"));
+    QVERIFY(libelle);
+    QTRY_VERIFY(libelle->isVisible());
+    QCOMPARE(avis->texte(), texte);
+    QCOMPARE(libelle->accessibleName(), texte);
+    QVERIFY2(fenetre.rect().contains(avis->geometry()), qPrintable(QString::number(avis->geometry().width())));
+    QVERIFY(avis->rect().contains(libelle->geometry()));
+    QVERIFY2(libelle->height() > 3 * libelle->fontMetrics().lineSpacing(), qPrintable(QString::number(libelle->height())));
+    QVERIFY(libelle->height() >= libelle->heightForWidth(libelle->width()));
 }
 
 QTEST_MAIN(TestEcranEspace)
