@@ -96,8 +96,10 @@ BlocRevelationCarte::~BlocRevelationCarte()
 {
     // Stopped, never finished: the veil does not run from here.
     delete std::exchange(m_tube, nullptr);
-    QWidget *fenetre = window();
-    m_garde.autoriser(fenetre != this ? fenetre : nullptr);
+    if (!m_captureRendue) {
+        QWidget *fenetre = window();
+        m_garde.autoriser(fenetre != this ? fenetre : nullptr);
+    }
     if (m_libelleNumero)
         m_libelleNumero->clear();
     m_numero.effacer();
@@ -133,6 +135,22 @@ void BlocRevelationCarte::oublier(bool aussiLeNumero)
         voiler();
 }
 
+bool BlocRevelationCarte::horsDeVue() const
+{
+    const QWidget *fenetre = window();
+    return fenetre->isMinimized() || !fenetre->isVisible();
+}
+
+void BlocRevelationCarte::laisserVoile(TexteSecret &numero, bool captureInterdite)
+{
+    numero.effacer();
+    m_chargement = false;
+    m_etape = EtapeRevelation::voile;
+    actualiser();
+    if (captureInterdite)
+        autoriserCapture();
+}
+
 void BlocRevelationCarte::recommencer()
 {
     m_etape = EtapeRevelation::ferme;
@@ -158,6 +176,7 @@ QCoro::Task<> BlocRevelationCarte::verifier()
     const GardeCapture garde = m_garde;
     TexteSecret code = std::move(m_code);
     m_chargement = true;
+    m_captureRendue = false;
     m_erreur.reset();
     actualiser();
 
@@ -180,11 +199,21 @@ QCoro::Task<> BlocRevelationCarte::verifier()
         echouer(echec.value_or(texteSansNumero));
         co_return;
     }
+    // The window went out of sight while the number was on its way: it is never shown, as a number
+    // on show would have been veiled then.
+    if (horsDeVue()) {
+        laisserVoile(numero, false);
+        co_return;
+    }
     // Capture is forbidden before the number reaches the screen, and the host's answer is
     // awaited (the ring stays meanwhile) so that no frame shows it unprotected.
     co_await garde.interdire();
     if (!moi)
         co_return;
+    if (horsDeVue()) {
+        laisserVoile(numero, true);
+        co_return;
+    }
     afficher(std::move(numero));
 }
 
@@ -219,6 +248,12 @@ void BlocRevelationCarte::voiler()
     m_code.effacer();
     m_etape = EtapeRevelation::voile;
     actualiser();
+    autoriserCapture();
+}
+
+void BlocRevelationCarte::autoriserCapture()
+{
+    m_captureRendue = true;
     m_garde.autoriser(window() != this ? window() : nullptr);
 }
 

@@ -73,6 +73,12 @@ private:
     void afficher(TexteSecret numero);
     void echouer(const QString &message);
     void voiler();
+    // The window is minimised or hidden: a number that comes back then is not shown.
+    bool horsDeVue() const;
+    // Goes to the veiled step with a number that was never shown, scrubbed; capture allowed again if
+    // it had been forbidden for it.
+    void laisserVoile(TexteSecret &numero, bool captureInterdite);
+    void autoriserCapture();
     void demarrerTube();
     void annoncer();
 
@@ -126,4 +132,6 @@ private:
     QPointer<TubeQuiSeVide> m_tubeDessine;
     QPointer<QWidget> m_annonceNumero;
     bool m_garderEnVue = false;
+    // Capture allowed again by a veil, nothing asked since: the block's end need not ask it again.
+    bool m_captureRendue = false;
 };

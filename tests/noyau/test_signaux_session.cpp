@@ -4,16 +4,14 @@
 // signal that means "the member is gone" locks the connected space; the others do nothing.
 
 #include "banc_ouverture.h"
+#include "simulacre_dbus.h"
 #include "site_de_test.h"
 
 #include "noyau/gardien_verrouillage.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -28,41 +26,6 @@ namespace {
 const QString login1 = QStringLiteral("org.freedesktop.login1");
 const QString racineLogin1 = QStringLiteral("/org/freedesktop/login1");
 const QString interfaceMock = QStringLiteral("org.freedesktop.DBus.Mock");
-
-// One python3-dbusmock process, ended by its own id.
-class Simulacre
-{
-public:
-    Simulacre(const QStringList &arguments, QDBusConnection bus, const QString &nom) : m_bus(bus)
-    {
-        m_processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Debian's interpreter, which carries python3-dbusmock, whatever else comes first on the PATH.
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                 : QStringLiteral("python3");
-        m_processus.start(python, QStringList{"-m", "dbusmock"} + arguments);
-        QVERIFY2(m_processus.waitForStarted(), "python3 -m dbusmock");
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.interface()->isServiceRegistered(nom).value(), 10000);
-    }
-    ~Simulacre()
-    {
-        m_processus.terminate();
-        if (!m_processus.waitForFinished(3000))
-            m_processus.kill();
-        m_processus.waitForFinished(3000);
-    }
-
-private:
-    QDBusConnection m_bus;
-    QProcess m_processus;
-};
-
-QDBusMessage appeler(QDBusConnection bus, const QString &service, const QString &chemin, const QString &interface,
-                     const QString &methode, const QVariantList &arguments = {})
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, chemin, interface, methode);
-    message.setArguments(arguments);
-    return bus.call(message);
-}
 
 } // namespace
 
@@ -112,20 +75,20 @@ void TestSignauxSession::signaux()
 
     QDBusConnection session = QDBusConnection::sessionBus();
     QDBusConnection systeme = QDBusConnection::systemBus();
-    Simulacre gnome({"--template", "gnome_screensaver"}, session, QStringLiteral("org.gnome.ScreenSaver"));
-    Simulacre freedesktop({"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
+    SimulacreDbus gnome({"--template", "gnome_screensaver"}, session, QStringLiteral("org.gnome.ScreenSaver"));
+    SimulacreDbus freedesktop({"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
                           session, QStringLiteral("org.freedesktop.ScreenSaver"));
-    Simulacre logind({"--system", "--template", "logind"}, systeme, login1);
+    SimulacreDbus logind({"--system", "--template", "logind"}, systeme, login1);
 
     // Sessions with the paths real logind gives: ours, and one that is not ours, which must not count.
     const QString notre = parPid ? QStringLiteral("c4") : QStringLiteral("c3");
     for (const QString &id : {QStringLiteral("c3"), QStringLiteral("c4"), QStringLiteral("c9")}) {
-        const QDBusMessage ajout = appeler(systeme, login1, racineLogin1, interfaceMock, QStringLiteral("AddSession"),
+        const QDBusMessage ajout = appelerDbus(systeme, login1, racineLogin1, interfaceMock, QStringLiteral("AddSession"),
                                            {id, QStringLiteral("seat0"), quint32(1000), QStringLiteral("famille"), true});
         QCOMPARE(ajout.type(), QDBusMessage::ReplyMessage);
     }
     if (parPid) {
-        const QDBusMessage methode = appeler(
+        const QDBusMessage methode = appelerDbus(
             systeme, login1, racineLogin1, interfaceMock, QStringLiteral("AddMethod"),
             {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"), QStringLiteral("u"),
              QStringLiteral("o"), QStringLiteral("ret = '/org/freedesktop/login1/session/c4'")});
@@ -148,23 +111,23 @@ void TestSignauxSession::signaux()
     const QString cheminSession = QStringLiteral("/org/freedesktop/login1/session/") + notre;
     const QString autreSession = QStringLiteral("/org/freedesktop/login1/session/c9");
     // What another session does never locks ours: sent first, on the same bus, so it arrives first.
-    appeler(systeme, login1, autreSession, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"));
-    appeler(systeme, login1, autreSession, interfaceMock, QStringLiteral("UpdateProperties"),
+    appelerDbus(systeme, login1, autreSession, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"));
+    appelerDbus(systeme, login1, autreSession, interfaceMock, QStringLiteral("UpdateProperties"),
             {QStringLiteral("org.freedesktop.login1.Session"), QVariantMap{{QStringLiteral("Active"), false}}});
 
     const auto economiseur = [&](const QString &service, const QString &chemin, const QString &interface, bool actif) {
-        appeler(session, service, chemin, interfaceMock, QStringLiteral("EmitSignal"),
+        appelerDbus(session, service, chemin, interfaceMock, QStringLiteral("EmitSignal"),
                 {interface, QStringLiteral("ActiveChanged"), QStringLiteral("b"), QVariantList{actif}});
     };
     const auto envoyer = [&](const QString &quoi) {
         if (quoi == "Lock")
-            appeler(systeme, login1, cheminSession, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"));
+            appelerDbus(systeme, login1, cheminSession, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"));
         else if (quoi.startsWith("Active="))
-            appeler(systeme, login1, cheminSession, interfaceMock, QStringLiteral("UpdateProperties"),
+            appelerDbus(systeme, login1, cheminSession, interfaceMock, QStringLiteral("UpdateProperties"),
                     {QStringLiteral("org.freedesktop.login1.Session"),
                      QVariantMap{{QStringLiteral("Active"), quoi.endsWith("true")}}});
         else if (quoi.startsWith("PrepareForSleep="))
-            appeler(systeme, login1, racineLogin1, interfaceMock, QStringLiteral("EmitSignal"),
+            appelerDbus(systeme, login1, racineLogin1, interfaceMock, QStringLiteral("EmitSignal"),
                     {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
                      QStringLiteral("b"), QVariantList{quoi.endsWith("true")}});
         else if (quoi.startsWith("gnome="))
