@@ -449,22 +449,24 @@ void TestGardienVerrouillage::verrouParLeBus()
     famille.site.oublier();
     evenementsAccessibles.clear();
     const QString session = QStringLiteral("/org/freedesktop/login1/session/c7");
+    const auto envoyer = [&] {
+        if (service == QStringLiteral("org.gnome.ScreenSaver"))
+            appelerDbus(QDBusConnection::sessionBus(), service, "/org/gnome/ScreenSaver", mock, "EmitSignal",
+                        {service, QStringLiteral("ActiveChanged"), QStringLiteral("b"), QVariantList{true}});
+        else if (service == login1)
+            appelerDbus(systeme, login1, "/org/freedesktop/login1", mock, "EmitSignal",
+                        {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                         QStringLiteral("b"), QVariantList{true}});
+        else
+            appelerDbus(systeme, login1, session, service, QStringLiteral("Lock"));
+    };
     // The window looks its session up on the event loop: sent until it is heard.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            if (service == QStringLiteral("org.gnome.ScreenSaver"))
-                appelerDbus(QDBusConnection::sessionBus(), service, "/org/gnome/ScreenSaver", mock, "EmitSignal",
-                            {service, QStringLiteral("ActiveChanged"), QStringLiteral("b"), QVariantList{true}});
-            else if (service == login1)
-                appelerDbus(systeme, login1, "/org/freedesktop/login1", mock, "EmitSignal",
-                            {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                             QStringLiteral("b"), QVariantList{true}});
-            else
-                appelerDbus(systeme, login1, session, service, QStringLiteral("Lock"));
-            QTest::qWait(100);
-            return famille.etape() == EtapeOuverture::choixMembre;
-        }(),
-        5000);
+    const auto entendu = [&] {
+        envoyer();
+        QTest::qWait(100);
+        return famille.etape() == EtapeOuverture::choixMembre;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(entendu(), 5000);
     famille.verifierLeVerrou(raison);
     QCOMPARE(famille.site.requetes().size(), 0);
 }
