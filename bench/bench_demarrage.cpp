@@ -153,6 +153,9 @@ void BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue(benchmark::State &et
     environnement.remove(QStringLiteral("VELMARIN_CERTIFICATS"));
     environnement.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmarin.demarrage.info=true"));
     const QRegularExpression taille(QStringLiteral("fenêtre (\\d+)x(\\d+)"));
+    // Another build of the program may be compared with the same bare window.
+    const QString autreProgramme = qEnvironmentVariable("VELMARIN_BENCH_PROGRAMME");
+    const QString cheminProgramme = autreProgramme.isEmpty() ? QStringLiteral(VELMARIN_PROGRAMME) : autreProgramme;
 
     // One launch of the program, then of the bare window of its size; false if either failed.
     std::chrono::duration<double, std::milli> totalProgramme{0}, totalNue{0};
@@ -160,7 +163,7 @@ void BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue(benchmark::State &et
         QTemporaryDir donnees;
         QProcessEnvironment pourLeProgramme = environnement;
         pourLeProgramme.insert(QStringLiteral("APPDATA"), donnees.path());
-        const auto programme = lancerJusquALImage(QStringLiteral(VELMARIN_PROGRAMME), {}, pourLeProgramme);
+        const auto programme = lancerJusquALImage(cheminProgramme, {}, pourLeProgramme);
         const auto dimensions = programme ? taille.match(programme->ligne) : QRegularExpressionMatch();
         if (!dimensions.hasMatch()) {
             etat.SkipWithError("le programme n'a pas dit sa première image");

@@ -47,7 +47,7 @@ echec() { echo "  $1"; echoues=$((echoues + 1)); binaires_en_echec+=("$2"); }
 ctest_wine() {
   local statut=0
   ctest --test-dir "$build" --output-on-failure --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" "$@" \
-    2>&1 | sed 's/^/  /' || statut=$?
+    2>&1 | sed -u 's/^/  /' || statut=$?
   if [ "$statut" != 0 ]; then
     local nom
     for nom in $(sed 's/^[0-9]*://' "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null); do
