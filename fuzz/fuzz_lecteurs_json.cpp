@@ -25,6 +25,13 @@ void lireValeur(const QJsonValue &valeur)
     const std::optional<QString> lu = json::texte(valeur);
     fuzz::exiger(!lu || (!lu->isEmpty() && *lu == lu->trimmed()), "texte : absent, ou non vide et rogné");
     fuzz::exiger(!initialeDe(lu.value_or(QString())).isEmpty(), "initialeDe n’est jamais vide");
+    if (lu) {
+        // What is shown: the text itself, or its start followed by an ellipsis, within the bound.
+        const QString affiche = json::affichable(*lu);
+        fuzz::exiger(affiche.size() <= json::longueurAffichee, "affichable : jamais plus que la borne");
+        fuzz::exiger(affiche == *lu || (affiche.endsWith(QChar(0x2026)) && lu->startsWith(affiche.chopped(1))),
+                     "affichable : le texte, ou son début suivi de « … »");
+    }
     (void)json::carteDe(valeur);
     (void)json::listeDeCartes(valeur);
     (void)Pouvoirs::depuisJson(valeur);

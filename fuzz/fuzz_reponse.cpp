@@ -1,10 +1,11 @@
 // An answer decoded as the client decodes it: the first two bytes give the status (0 to 999), the rest
 // is the body. The result is an object, and only for a status below 400, or an ErreurApi whose message
-// is one of the client's French sentences or the site's own reason taken from the body.
+// is one of the client's French sentences or the site's own reason taken from the body (bounded).
 
 #include "commun.h"
 #include "acces_serveur/api.h"
 #include "acces_serveur/api_echange.h"
+#include "json/lecteurs.h"
 
 #include <QJsonDocument>
 
@@ -16,13 +17,16 @@ QJsonDocument documentDe(const QByteArray &corps)
     return QJsonDocument::fromJson(corps.startsWith("\xEF\xBB\xBF") ? corps.mid(3) : corps);
 }
 
-// The reason the site may give in an error body, under one of the keys the client looks at.
+// The reason the site may give in an error body, under one of the keys the client looks at, as it
+// is shown: bounded.
 bool motifDuSite(const QByteArray &corps, const QString &message)
 {
     const QJsonObject objet = documentDe(corps).object();
-    for (const char *cle : {"motif", "message", "erreur"})
-        if (objet.value(QLatin1StringView(cle)) == QJsonValue(message))
+    for (const char *cle : {"motif", "message", "erreur"}) {
+        const QJsonValue valeur = objet.value(QLatin1StringView(cle));
+        if (valeur.isString() && json::affichable(valeur.toString()) == message)
             return true;
+    }
     return false;
 }
 
