@@ -1379,6 +1379,10 @@ void TestEcransOuverture::miseAJour_telechargement_data()
         << (windows ? installateur : QStringLiteral("https://velmarin.example/"));
     QTest::newRow("windows seule") << R"({"windows": "https://velmarin.example/VELMARIN-6.0.1.exe"})"
                                    << (windows ? installateur : QString());
+    // One unbroken word of 600 characters: shown bounded, inside the window.
+    const QString longue = QStringLiteral("https://velmarin.example/") + QString(600, u'a');
+    QTest::newRow("adresse démesurée") << QStringLiteral(R"({"web": "%1"})").arg(longue)
+                                       << longue.left(399) + QChar(0x2026);
     QTest::newRow("android seule") << R"({"android": "https://velmarin.example/app.apk"})" << "";
     QTest::newRow("aucune") << "{}" << "";
 }
@@ -1405,6 +1409,18 @@ void TestEcransOuverture::miseAJour_telechargement()
         QVERIFY(dialogue);
         QCOMPARE(dialogue->titre(), QStringLiteral("Adresse à ouvrir"));
         QCOMPARE(texteDe(dialogue, "adresseDialogue"), attendue);
+        const auto *texte = dialogue->findChild<QWidget *>(QStringLiteral("adresseDialogue"));
+        const QRect zone(texte->mapTo(texte->window(), QPoint(0, 0)), texte->size());
+        QVERIFY(zone.left() >= 0 && zone.right() <= texte->window()->rect().right());
+        if (attendue.endsWith(QChar(0x2026))) {
+            // Shown bounded, copied whole: the address is what the user needs to open.
+            QTest::mouseClick(dialogue->findChild<QPushButton *>("boutonCopier"), Qt::LeftButton);
+            QCOMPARE(QGuiApplication::clipboard()->text(), objetDe(adresses.toUtf8()).value("web").toString());
+            QTRY_VERIFY(!dialogueOuvert(ecran));
+            QTest::mouseClick(telecharger, Qt::LeftButton);
+            dialogue = dialogueOuvert(ecran);
+            QVERIFY(dialogue);
+        }
         QTest::mouseClick(dialogue->findChild<QPushButton *>("boutonFermer"), Qt::LeftButton);
         QTRY_VERIFY(!dialogueOuvert(ecran));
     } else {
