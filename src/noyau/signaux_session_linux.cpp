@@ -4,6 +4,8 @@
 #include "noyau/gardien_verrouillage.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -19,13 +21,24 @@ const QString gestionnaire = QStringLiteral("org.freedesktop.login1.Manager");
 const QString interfaceSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString proprietes = QStringLiteral("org.freedesktop.DBus.Properties");
 
+// Whether the session has a bus at all. Without one, asking Qt for it makes libdbus autolaunch a bus of
+// its own through dbus-launch (under X), which outlives the program and has no screen saver on it.
+bool busDeSession()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
+}
+
 class SignauxSessionLinux final : public SignauxSession
 {
     Q_OBJECT
 public:
     SignauxSessionLinux()
     {
-        QDBusConnection session = QDBusConnection::sessionBus();
+        QDBusConnection session = busDeSession() ? QDBusConnection::sessionBus()
+                                                 : QDBusConnection(QStringLiteral("aucun"));
         if (session.isConnected()) {
             // Any sender, any path: KDE, GNOME and the others each have their own.
             for (const char *interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
