@@ -82,35 +82,46 @@ private slots:
     }
 
 private:
-    // Our own session's object: the session of this process, else the one the environment names. The
-    // answers come back on the event loop; nothing waits for them.
+    // Our own session's object: the session of this process, else the one the environment names, else
+    // the one logind picks for this user when the process is in none (GetSession("auto"): the user's
+    // graphical session, for a program started by the user's service manager). The answers come back on
+    // the event loop; nothing waits for them.
     void chercherSession(const QDBusConnection &systeme)
     {
-        QDBusMessage demande = QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
-                                                              gestionnaire, QStringLiteral("GetSessionByPID"));
-        demande << quint32(QCoreApplication::applicationPid());
-        auto *attente = new QDBusPendingCallWatcher(systeme.asyncCall(demande), this);
-        connect(attente, &QDBusPendingCallWatcher::finished, this, [this, systeme](QDBusPendingCallWatcher *appel) {
-            appel->deleteLater();
-            const QDBusPendingReply<QDBusObjectPath> reponse = *appel;
-            if (!reponse.isError()) {
-                suivreSession(systeme, reponse.value().path());
-                return;
-            }
-            const QString identifiant = qEnvironmentVariable("XDG_SESSION_ID");
-            if (identifiant.isEmpty())
-                return;
+        QDBusMessage parPid = QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
+                                                             gestionnaire, QStringLiteral("GetSessionByPID"));
+        parPid << quint32(QCoreApplication::applicationPid());
+        QList<QDBusMessage> demandes{parPid};
+        const QString identifiant = qEnvironmentVariable("XDG_SESSION_ID");
+        for (const QString &nom : {identifiant, QStringLiteral("auto")}) {
+            if (nom.isEmpty())
+                continue;
             QDBusMessage parNom = QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
                                                                  gestionnaire, QStringLiteral("GetSession"));
-            parNom << identifiant;
-            auto *second = new QDBusPendingCallWatcher(systeme.asyncCall(parNom), this);
-            connect(second, &QDBusPendingCallWatcher::finished, this, [this, systeme](QDBusPendingCallWatcher *a) {
-                a->deleteLater();
-                const QDBusPendingReply<QDBusObjectPath> chemin = *a;
-                if (!chemin.isError())
-                    suivreSession(systeme, chemin.value().path());
-            });
-        });
+            parNom << nom;
+            demandes.append(parNom);
+        }
+        essayer(systeme, demandes);
+    }
+
+    void essayer(const QDBusConnection &systeme, QList<QDBusMessage> demandes)
+    {
+        if (demandes.isEmpty())
+            return;
+        const QDBusMessage demande = demandes.takeFirst();
+        auto *attente = new QDBusPendingCallWatcher(systeme.asyncCall(demande), this);
+        connect(attente, &QDBusPendingCallWatcher::finished, this,
+                [this, systeme, demandes](QDBusPendingCallWatcher *appel) {
+                    appel->deleteLater();
+                    const QDBusPendingReply<QDBusObjectPath> reponse = *appel;
+                    const QString chemin = reponse.isError() ? QString() : reponse.value().path();
+                    // logind emits on a session's own path only: an alias such as …/session/auto never fires.
+                    if (!chemin.isEmpty() && !chemin.endsWith(QLatin1String("/auto"))
+                        && !chemin.endsWith(QLatin1String("/self")))
+                        suivreSession(systeme, chemin);
+                    else
+                        essayer(systeme, demandes);
+                });
     }
 
     void suivreSession(QDBusConnection systeme, const QString &chemin)

@@ -49,27 +49,32 @@ private slots:
 
 void TestSignauxSession::signaux_data()
 {
-    QTest::addColumn<bool>("parPid");         // logind answers GetSessionByPID, else only GetSession
+    // How our session is found: GetSessionByPID ("pid"), else GetSession of XDG_SESSION_ID ("xdg"), else
+    // GetSession("auto"), which real logind answers with the session's own path ("auto").
+    QTest::addColumn<QString>("recherche");
     QTest::addColumn<QString>("declencheur");
     QTest::addColumn<int>("raison");          // -1: nothing locks
 
-    for (const bool parPid : {true, false}) {
-        const QByteArray quelle = parPid ? "session du processus" : "session de XDG_SESSION_ID";
-        QTest::newRow(quelle + ", verrou de la session") << parPid << "Lock" << int(RaisonVerrouillage::sessionVerrouillee);
-        QTest::newRow(quelle + ", autre utilisateur") << parPid << "Active=false" << int(RaisonVerrouillage::autreUtilisateur);
-        QTest::newRow(quelle + ", session reprise") << parPid << "Active=true" << -1;
+    const std::pair<QString, QByteArray> recherches[] = {{"pid", "session du processus"},
+                                                         {"xdg", "session de XDG_SESSION_ID"},
+                                                         {"auto", "session choisie par logind"}};
+    for (const auto &[recherche, quelle] : recherches) {
+        QTest::newRow(quelle + ", verrou de la session") << recherche << "Lock" << int(RaisonVerrouillage::sessionVerrouillee);
+        QTest::newRow(quelle + ", autre utilisateur") << recherche << "Active=false" << int(RaisonVerrouillage::autreUtilisateur);
+        QTest::newRow(quelle + ", session reprise") << recherche << "Active=true" << -1;
     }
-    QTest::newRow("mise en veille") << true << "PrepareForSleep=true" << int(RaisonVerrouillage::miseEnVeille);
-    QTest::newRow("réveil") << true << "PrepareForSleep=false" << -1;
-    QTest::newRow("économiseur GNOME") << true << "gnome=true" << int(RaisonVerrouillage::sessionVerrouillee);
-    QTest::newRow("économiseur GNOME éteint") << true << "gnome=false" << -1;
-    QTest::newRow("économiseur freedesktop") << true << "freedesktop=true" << int(RaisonVerrouillage::sessionVerrouillee);
-    QTest::newRow("économiseur freedesktop éteint") << true << "freedesktop=false" << -1;
+    const QString pid = QStringLiteral("pid");
+    QTest::newRow("mise en veille") << pid << "PrepareForSleep=true" << int(RaisonVerrouillage::miseEnVeille);
+    QTest::newRow("réveil") << pid << "PrepareForSleep=false" << -1;
+    QTest::newRow("économiseur GNOME") << pid << "gnome=true" << int(RaisonVerrouillage::sessionVerrouillee);
+    QTest::newRow("économiseur GNOME éteint") << pid << "gnome=false" << -1;
+    QTest::newRow("économiseur freedesktop") << pid << "freedesktop=true" << int(RaisonVerrouillage::sessionVerrouillee);
+    QTest::newRow("économiseur freedesktop éteint") << pid << "freedesktop=false" << -1;
 }
 
 void TestSignauxSession::signaux()
 {
-    QFETCH(bool, parPid);
+    QFETCH(QString, recherche);
     QFETCH(QString, declencheur);
     QFETCH(int, raison);
 
@@ -81,21 +86,34 @@ void TestSignauxSession::signaux()
     SimulacreDbus logind({"--system", "--template", "logind"}, systeme, login1);
 
     // Sessions with the paths real logind gives: ours, and one that is not ours, which must not count.
-    const QString notre = parPid ? QStringLiteral("c4") : QStringLiteral("c3");
-    for (const QString &id : {QStringLiteral("c3"), QStringLiteral("c4"), QStringLiteral("c9")}) {
+    const QString notre = recherche == QStringLiteral("pid") ? QStringLiteral("c4")
+        : recherche == QStringLiteral("xdg")                 ? QStringLiteral("c3")
+                                                             : QStringLiteral("c5");
+    for (const QString &id : {QStringLiteral("c3"), QStringLiteral("c4"), QStringLiteral("c5"), QStringLiteral("c9")}) {
         const QDBusMessage ajout = appelerDbus(systeme, login1, racineLogin1, interfaceMock, QStringLiteral("AddSession"),
                                            {id, QStringLiteral("seat0"), quint32(1000), QStringLiteral("famille"), true});
         QCOMPARE(ajout.type(), QDBusMessage::ReplyMessage);
     }
-    if (parPid) {
+    if (recherche == QStringLiteral("pid")) {
         const QDBusMessage methode = appelerDbus(
             systeme, login1, racineLogin1, interfaceMock, QStringLiteral("AddMethod"),
             {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"), QStringLiteral("u"),
              QStringLiteral("o"), QStringLiteral("ret = '/org/freedesktop/login1/session/c4'")});
         QCOMPARE(methode.type(), QDBusMessage::ReplyMessage);
     }
-    // Without GetSessionByPID, the environment names the session.
-    qputenv("XDG_SESSION_ID", "c3");
+    if (recherche == QStringLiteral("auto")) {
+        // As real logind: "auto" is the user's session, answered with that session's own path.
+        const QDBusMessage methode = appelerDbus(
+            systeme, login1, racineLogin1, interfaceMock, QStringLiteral("AddMethod"),
+            {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSession"), QStringLiteral("s"),
+             QStringLiteral("o"),
+             QStringLiteral("ret = '/org/freedesktop/login1/session/' + ('c5' if args[0] == 'auto' else args[0])")});
+        QCOMPARE(methode.type(), QDBusMessage::ReplyMessage);
+        qunsetenv("XDG_SESSION_ID");
+    } else {
+        // Without GetSessionByPID, the environment names the session.
+        qputenv("XDG_SESSION_ID", "c3");
+    }
 
     Banc banc;
     banc.allerA(EtapeOuverture::ouvert);
