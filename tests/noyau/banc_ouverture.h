@@ -10,6 +10,7 @@
 #include "json_tests.h"
 #include "site_de_test.h"
 
+#include <QJsonObject>
 #include <QStringList>
 #include <QTest>
 
@@ -63,20 +64,35 @@ inline const char *const espaceDuSite = R"({"espace": {"id": "e-1", "libelle": "
     "membres": [{"id": "m-anna", "prenom": "Anna", "code_type": "chiffres"}, {"id": "m-bob", "prenom": "Bob"}],
     "appareil_memorise": true})";
 
+// What the site answers through a whole opening; a test file may script a family and a policy of its own.
+struct ScriptDuSite
+{
+    QJsonObject version = objetDe(R"({"version": "5.0.8", "reference": "r", "mise_a_jour": {"nature": "aucune"}})");
+    // The answer that takes the machine to "bloque".
+    QJsonObject versionImposee =
+        objetDe(R"({"mise_a_jour": {"nature": "securite", "peut_fermer_session": true, "motif": "Faille."}})");
+    QJsonObject types = objetDe(R"({"page": {"types": [{"id": "familial", "libelle": "Famille"}]}})");
+    QJsonObject espace = objetDe(espaceDuSite);
+    // The device cookie of a remembered space, none when empty.
+    QByteArray temoinEspace = "velmarin_appareil=appareil; Path=/; Max-Age=2592000; Secure; HttpOnly";
+    QJsonObject typeCode = objetDe(R"({"longueur": 6, "code_type": "chiffres"})");
+};
+
 // The site answering a whole opening, a client of its own and the machine under test.
 class Banc
 {
 public:
-    explicit Banc(DelaisClient delais = delaisCourts()) : client(site.adresse(), delais), ouverture(*client)
+    explicit Banc(DelaisClient delais = delaisCourts(), ScriptDuSite script = {})
+        : client(site.adresse(), delais), ouverture(*client), m_versionImposee(script.versionImposee)
     {
         QObject::connect(&ouverture, &Ouverture::change, &ouverture, [this] { notifies.append(ouverture.etat()); });
-        site.route("GET", "/api/version")
-            .corps(objetDe(R"({"version": "5.0.8", "reference": "r", "mise_a_jour": {"nature": "aucune"}})"));
-        site.route("GET", "/api/acces/types").corps(objetDe(R"({"page": {"types": [{"id": "familial", "libelle": "Famille"}]}})"));
-        site.route("POST", "/api/acces/espace")
-            .temoin("velmarin_appareil=appareil; Path=/; Max-Age=2592000; Secure; HttpOnly")
-            .corps(objetDe(espaceDuSite));
-        site.route("POST", "/api/acces/type-code-membre").corps(objetDe(R"({"longueur": 6, "code_type": "chiffres"})"));
+        site.route("GET", "/api/version").corps(script.version);
+        site.route("GET", "/api/acces/types").corps(script.types);
+        Route &espace = site.route("POST", "/api/acces/espace");
+        if (!script.temoinEspace.isEmpty())
+            espace.temoin(script.temoinEspace);
+        espace.corps(script.espace);
+        site.route("POST", "/api/acces/type-code-membre").corps(script.typeCode);
         site.route("POST", "/api/acces/connexion-membre")
             .temoin("velmarin_membre=jeton; Path=/; Max-Age=600; Secure; HttpOnly")
             .corps(objetDe(R"({"ok": true})"));
@@ -100,8 +116,7 @@ public:
     void allerA(EtapeOuverture etape)
     {
         if (etape == EtapeOuverture::bloque)
-            route("GET", "/api/version")
-                .corps(objetDe(R"({"mise_a_jour": {"nature": "securite", "peut_fermer_session": true, "motif": "Faille."}})"));
+            route("GET", "/api/version").corps(m_versionImposee);
         if (etape != EtapeOuverture::verifierVersion)
             finir(ouverture.demarrer());
         const bool ouvre = etape != EtapeOuverture::bloque;
@@ -120,6 +135,9 @@ public:
     ClientDeTest client;
     Ouverture ouverture;
     QList<EtatOuverture> notifies;
+
+private:
+    QJsonObject m_versionImposee;
 };
 
 } // namespace banc

@@ -1,7 +1,7 @@
 // The opening state machine driven against the scripted local HTTPS site: every notified state is
 // recorded, so each test checks what the screens would have seen, in order.
 
-#include "noyau/ouverture.h"
+#include "banc_ouverture.h"
 
 #include "acces_serveur/api.h"
 #include "client_de_test.h"
@@ -26,6 +26,9 @@ Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(EtapeOuverture)
 Q_DECLARE_METATYPE(VerdictMiseAJour)
 
+using banc::finir;
+using banc::nomEtape;
+
 namespace {
 
 const QString delaiDepasse = QStringLiteral(
@@ -39,20 +42,6 @@ const QString aucunMembre = QStringLiteral(
 const QString appareilReconnu = QStringLiteral(
     "Cet appareil est reconnu : vous n’aurez pas à retaper ce code avant trente jours.");
 const QString illisible = QStringLiteral("Réponse illisible du serveur (ce n’est pas du JSON).");
-
-QString nomEtape(EtapeOuverture etape)
-{
-    switch (etape) {
-    case EtapeOuverture::verifierVersion: return QStringLiteral("verifierVersion");
-    case EtapeOuverture::codeEspace: return QStringLiteral("codeEspace");
-    case EtapeOuverture::choixMembre: return QStringLiteral("choixMembre");
-    case EtapeOuverture::codePersonnel: return QStringLiteral("codePersonnel");
-    case EtapeOuverture::ouvert: return QStringLiteral("ouvert");
-    case EtapeOuverture::bloque: return QStringLiteral("bloque");
-    case EtapeOuverture::reprise: return QStringLiteral("reprise");
-    }
-    return QStringLiteral("?");
-}
 
 // One notified state written short: its step, with " …" while it waits for the server.
 QString resume(const EtatOuverture &etat)
@@ -76,31 +65,6 @@ QStringList cles(const QList<TypeDeCompte> &types)
 
 const QStringList clesParDefaut{"familial", "individuel", "universitaire", "associatif", "scolaire"};
 
-// Runs an operation to its end. QCoro::waitFor never returns when a task throws, and the operations
-// let through every failure but ErreurApi: such an escape stops the test process instead of hanging.
-template <typename T>
-QCoro::Task<T> sansEchappee(QCoro::Task<T> tache)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(tache);
-        } else {
-            co_return co_await std::move(tache);
-        }
-    } catch (const std::exception &e) {
-        qFatal("Exception échappée d’une opération : %s", e.what());
-    }
-}
-
-void finir(QCoro::Task<> &&tache)
-{
-    QCoro::waitFor(sansEchappee(std::move(tache)));
-}
-
-Optionnel finir(QCoro::Task<Optionnel> &&tache)
-{
-    return QCoro::waitFor(sansEchappee(std::move(tache)));
-}
 
 QJsonObject versionAJour(const QString &reference = QStringLiteral("ref-1"))
 {
@@ -146,59 +110,20 @@ Optionnel referenceVueSurDisque(ClientVelmarin &client)
     return valeur.isString() ? Optionnel(valeur.toString()) : std::nullopt;
 }
 
-// The site, the client, the machine under test and every state it notified.
-class Banc
+// The bench of the opening with this file's family (a member with a drawn code, two account types)
+// and policy.
+class Banc : public banc::Banc
 {
 public:
-    explicit Banc(DelaisClient delais = delaisCourts()) : client(site.adresse(), delais), ouverture(*client)
+    explicit Banc(DelaisClient delais = delaisCourts())
+        : banc::Banc(delais, {.version = versionAJour(),
+                              .versionImposee = versionImposee(),
+                              .types = typesDuSite,
+                              .espace = espaceDuSite,
+                              .temoinEspace = {},
+                              .typeCode = objetDe(R"({"longueur": 6})")})
     {
-        QObject::connect(&ouverture, &Ouverture::change, &ouverture,
-                         [this] { notifies.append(ouverture.etat()); });
-        site.route("GET", "/api/version").corps(versionAJour());
-        site.route("GET", "/api/acces/types").corps(typesDuSite);
-        site.route("POST", "/api/acces/espace").corps(espaceDuSite);
-        site.route("POST", "/api/acces/type-code-membre").corps(objetDe(R"({"longueur": 6})"));
-        site.route("POST", "/api/acces/connexion-membre")
-            .temoin("velmarin_membre=jeton; Path=/; Max-Age=600; Secure; HttpOnly")
-            .corps(objetDe(R"({"ok": true})"));
-        site.route("POST", "/api/deconnexion").corps(objetDe(R"({"ok": true})"));
     }
-
-    Route &route(const QByteArray &methode, const QString &chemin) { return site.route(methode, chemin); }
-    qsizetype demandes(const QByteArray &chemin) const { return site.requetes(chemin).size(); }
-    const EtatOuverture &etat() const { return ouverture.etat(); }
-    const Membre &membre(int i) const { return etat().membres.at(i); }
-
-    QStringList etapes() const
-    {
-        QStringList liste;
-        for (const EtatOuverture &etat : notifies)
-            liste.append(resume(etat));
-        return liste;
-    }
-
-    // Reaches the step through the real operations, then forgets what was notified and asked so far.
-    void allerA(EtapeOuverture etape)
-    {
-        if (etape == EtapeOuverture::bloque)
-            route("GET", "/api/version").corps(versionImposee());
-        if (etape != EtapeOuverture::verifierVersion)
-            finir(ouverture.demarrer());
-        if (etape >= EtapeOuverture::choixMembre && etape != EtapeOuverture::bloque)
-            finir(ouverture.ouvrirAvecCodeEspace(QStringLiteral("12345678"), true, QStringLiteral("familial")));
-        if (etape >= EtapeOuverture::codePersonnel && etape != EtapeOuverture::bloque)
-            finir(ouverture.choisirMembre(membre(0)));
-        if (etape >= EtapeOuverture::ouvert && etape != EtapeOuverture::bloque)
-            finir(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("123456"))));
-        QCOMPARE(etat().etape, etape);
-        notifies.clear();
-        site.oublier();
-    }
-
-    SiteDeTest site;
-    ClientDeTest client;
-    Ouverture ouverture;
-    QList<EtatOuverture> notifies;
 };
 
 // Limits long enough for a late answer to arrive after the user has gone on: version phases of 2.5 s.
