@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include "fichiers_plantes.h"
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -930,19 +932,9 @@ void TestEntrepot::fichiersPlantes()
     // What the intruder would have the victim load.
     const QByteArray intrus = "{\"temoins\":[" + temoinJson("sid", "intrus", "app.velmarin.test", "/", false)
         + R"(],"reprise":{"type_compte":"intrus"}})";
-    if (plante == u"lien") {
-        ecrireFichier(precieux, intrus);
-        QVERIFY(QFile::link(precieux, entrepot.fichier()));
-    } else if (plante == u"lien pendant") {
-        QVERIFY(QFile::link(aCreer, entrepot.fichier()));
-    } else if (plante == u"fifo") {
-        QCOMPARE(::mkfifo(chemin.constData(), 0600), 0);
-    } else {
-        if (::geteuid() != 0)
-            QSKIP("Only root can give a file to another user");
-        ecrireFichier(entrepot.fichier(), intrus);
-        QCOMPARE(::chown(chemin.constData(), 4242, 4242), 0);
-    }
+    if (plante == u"étranger" && !plantes::peutDonnerAUnAutre())
+        QSKIP("Only root can give a file to another user");
+    QVERIFY(plantes::planter(plante, entrepot.fichier(), precieux, aCreer, intrus));
     const QByteArray avant = lireFichier(precieux);
 
     entrepot.charger();

@@ -28,6 +28,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include "fichiers_plantes.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -442,20 +444,9 @@ void TestInstanceUnique::verrouPlante()
         QVERIFY(fichier.open(QIODevice::WriteOnly));
         fichier.write("à garder");
     }
-    if (plante == u"lien") {
-        QVERIFY(QFile::link(precieux, verrou));
-    } else if (plante == u"lien pendant") {
-        QVERIFY(QFile::link(aCreer, verrou));
-    } else if (plante == u"fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(verrou).constData(), 0600), 0);
-    } else {
-        if (::geteuid() != 0)
-            QSKIP("Only root can give a file to another user");
-        QFile fichier(verrou);
-        QVERIFY(fichier.open(QIODevice::WriteOnly));
-        fichier.close();
-        QCOMPARE(::chown(QFile::encodeName(verrou).constData(), 4242, 4242), 0);
-    }
+    if (plante == u"étranger" && !plantes::peutDonnerAUnAutre())
+        QSKIP("Only root can give a file to another user");
+    QVERIFY(plantes::planter(plante, verrou, precieux, aCreer, {}));
 
     QElapsedTimer chrono;
     chrono.start();
