@@ -51,7 +51,7 @@ for tour in $(seq "$tours"); do
     sleep 0.25
   done
   if [ -z "$fenetre" ] || ! kill -0 "$pid" 2>/dev/null; then
-    echo "  Relance $tour : le programme ne s'est pas ouvert ($(tr -d '\r' <"$journal/premier-$tour.console" | tail -2 | tr '\n' ' '))"
+    echo "  Relance $tour : le programme ne s’est pas ouvert ($(tr -d '\r' <"$journal/premier-$tour.console" | tail -2 | tr '\n' ' '))"
     echecs=$((echecs + 1))
   else
     # A second start beside it: brought forward, status 0; a start that found a "live" stale lock
@@ -59,7 +59,7 @@ for tour in $(seq "$tours"); do
     statut=0
     timeout 120 "$wine" "$programme" >"$journal/second-$tour.console" 2>&1 || statut=$?
     if [ "$statut" = 0 ] && kill -0 "$pid" 2>/dev/null; then
-      echo "  Relance $tour : ouvert, un second lancement l'a ramené au premier plan ($((SECONDS - debut)) s)"
+      echo "  Relance $tour : ouvert, un second lancement l’a ramené au premier plan ($((SECONDS - debut)) s)"
     else
       echo "  Relance $tour : second lancement terminé avec le code $statut ($(tr -d '\r' <"$journal/second-$tour.console" | tail -2 | tr '\n' ' '))"
       echecs=$((echecs + 1))

@@ -17,7 +17,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 [ -x "$wine" ] || { echo "Wine 64 bits est introuvable : VELMARIN_WINDOWS=1 outils/installer.sh l'installe." >&2; exit 1; }
-[ -f "$build/tests/CTestTestfile.cmake" ] || { echo "Rien à tester dans $build : construisez d'abord avec outils/construire_windows.sh." >&2; exit 1; }
+[ -f "$build/tests/CTestTestfile.cmake" ] || { echo "Rien à tester dans $build : construisez d’abord avec outils/construire_windows.sh." >&2; exit 1; }
 
 export WINEPREFIX=${VELMARIN_WINEPREFIX:-$build/wine}
 export WINEDEBUG=-all
