@@ -8,6 +8,7 @@
 #include "noyau/application.h"
 #include "programme/table_des_ecrans.h"
 #include "client_de_test.h"
+#include "ecran_de_test.h"
 #include "site_de_test.h"
 
 #include <QAbstractButton>
@@ -34,18 +35,7 @@ QStringList nomsDesTemoins(const Entrepot &entrepot)
     return noms;
 }
 
-// Every visible text of a window, labels and buttons alike.
-QStringList textesDe(const QWidget *racine)
-{
-    QStringList textes;
-    for (const QLabel *libelle : racine->findChildren<QLabel *>())
-        if (libelle->isVisibleTo(racine))
-            textes << libelle->text();
-    for (const QAbstractButton *bouton : racine->findChildren<QAbstractButton *>())
-        if (bouton->isVisibleTo(racine))
-            textes << bouton->text();
-    return textes;
-}
+using ecran::textesDe;
 
 quint32 crc32(QByteArrayView octets)
 {

@@ -154,18 +154,7 @@ private:
     Route m_poubelle;   // the right answer of a route that keeps its fault
 };
 
-// Every visible text under a widget, labels and buttons alike.
-QStringList textesDe(const QWidget *racine)
-{
-    QStringList textes;
-    for (const QLabel *libelle : racine->findChildren<QLabel *>())
-        if (libelle->isVisibleTo(racine))
-            textes << libelle->text();
-    for (const QAbstractButton *bouton : racine->findChildren<QAbstractButton *>())
-        if (bouton->isVisibleTo(racine))
-            textes << bouton->text();
-    return textes;
-}
+using ecran::textesDe;
 
 bool contient(const QStringList &textes, const QString &morceau)
 {

@@ -12,6 +12,7 @@
 #include "commun/elements_communs.h"
 #include "commun/pave.h"
 #include "commun/theme.h"
+#include "ecran_de_test.h"
 #include "hote_de_test.h"
 #include "json_tests.h"
 #include "noyau/taches.h"
@@ -123,15 +124,7 @@ struct Famille
         QTRY_COMPARE(site.requetes("/api/carte").size(), 1);
     }
 
-    QStringList textes() const
-    {
-        QStringList liste;
-        for (const QLabel *label : fenetre->findChildren<QLabel *>())
-            liste.append(label->text());
-        for (const Libelle *libelle : fenetre->findChildren<Libelle *>())
-            liste.append(libelle->texte());
-        return liste;
-    }
+    QStringList textes() const { return ecran::tousLesTextes(fenetre.get()); }
 
     BlocRevelationCarte *ouvrirLaCarte()
     {

@@ -7,8 +7,11 @@
 #include "commun/theme.h"
 #include "focus_de_test.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QStringList>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -129,6 +132,31 @@ inline QString texte(const QObject *parent, const QString &nom)
 {
     const auto *libelle = parent->findChild<Libelle *>(nom);
     return libelle ? libelle->texte() : QString();
+}
+
+// Every visible text under a widget, labels and buttons alike.
+inline QStringList textesDe(const QWidget *racine)
+{
+    QStringList textes;
+    for (const QLabel *libelle : racine->findChildren<QLabel *>())
+        if (libelle->isVisibleTo(racine))
+            textes << libelle->text();
+    for (const QAbstractButton *bouton : racine->findChildren<QAbstractButton *>())
+        if (bouton->isVisibleTo(racine))
+            textes << bouton->text();
+    return textes;
+}
+
+// Every text any label under a widget holds, shown or not, a Libelle's as written: where a secret must
+// be nowhere at all.
+inline QStringList tousLesTextes(const QWidget *racine)
+{
+    QStringList textes;
+    for (const QLabel *label : racine->findChildren<QLabel *>())
+        textes << label->text();
+    for (const Libelle *libelle : racine->findChildren<Libelle *>())
+        textes << libelle->texte();
+    return textes;
 }
 
 } // namespace ecran
