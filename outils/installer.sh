@@ -6,7 +6,7 @@ set -euo pipefail
 paquets=(
   cmake g++ ninja-build pkg-config git
   lld # every Linux build links with it
-  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
   qcoro-qt6-dev
   qtkeychain-qt6-dev libsecret-1-0 # the secret store of a remembered device (libsecret loaded at run time)
   dbus gnome-keyring python3-dbusmock # private session buses, a real Secret Service and desktop mocks in tests

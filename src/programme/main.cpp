@@ -1,37 +1,19 @@
 #include "commun/theme.h"
 #include "noyau/application.h"
 #include "noyau/instance_unique.h"
+#include "programme/demarrage_fenetre.h"
 #include "programme/durcissement_processus.h"
 #include "programme/table_des_ecrans.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLoggingCategory>
 #include <QScreen>
-#include <QTimer>
 
 namespace {
 
 // The start benchmark times the program from its launch to its first frame by this category:
 // QT_LOGGING_RULES="velmarin.demarrage.info=true" prints one line once that frame is painted.
 Q_LOGGING_CATEGORY(journalDemarrage, "velmarin.demarrage", QtWarningMsg)
-
-class GuetteurPremiereImage : public QObject
-{
-protected:
-    bool eventFilter(QObject *fenetre, QEvent *evenement) override
-    {
-        if (evenement->type() == QEvent::Paint) {
-            fenetre->removeEventFilter(this);
-            auto *widget = static_cast<QWidget *>(fenetre);
-            // Once the loop pass that painted it has put the frame out.
-            QTimer::singleShot(0, this, [taille = widget->size()] {
-                qCInfo(journalDemarrage, "première image, fenêtre %dx%d", taille.width(), taille.height());
-            });
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -61,6 +43,7 @@ int main(int argc, char *argv[])
     // Before anything can hold a secret. A step that fails leaves the program as the system made
     // it, which is no reason not to run.
     durcirLeProcessus();
+    LecturePolicesSysteme lecturePolices;
     // The program has no command line: Qt gets the program's name alone, so none of its own options
     // (-platform, -style, -stylesheet, -reverse…) reaches the window. Its environment variables still do.
     static char nomParDefaut[] = "velmarin";
@@ -71,12 +54,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("VELMARIN"));
     // Docks and task bars match the window to the installed desktop entry by this name (the
     // Wayland app id; on X11 the entry's StartupWMClass matches the class taken from the
-    // application name). The icon comes from the installed theme, else from the embedded emblem
-    // when the program runs from its build folder.
+    // application name); the window's icon follows its first frame.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMARIN_ID_APPLICATION));
-    Q_INIT_RESOURCE(assets);
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VELMARIN_ID_APPLICATION),
-                                                 QIcon(QStringLiteral(":/assets/embleme-velmarin.png"))));
     // Before anything reads the session file: a second start brings the first one's window to the
     // front and leaves (the fonts are not even loaded).
     InstanceUnique instance;
@@ -89,6 +68,7 @@ int main(int argc, char *argv[])
         signalerInstanceMuette(instance.repertoire());
         return 1;
     }
+    lecturePolices.attendre();
     chargerPolices();
     themeVelmarin().appliquer(application);
 
@@ -104,9 +84,11 @@ int main(int argc, char *argv[])
     if (const QScreen *ecran = fenetre.screen())
         taille = taille.boundedTo(ecran->availableGeometry().size() * 0.9).expandedTo(fenetre.minimumSize());
     fenetre.resize(taille);
-    GuetteurPremiereImage guetteur;
-    if (journalDemarrage().isInfoEnabled())
-        fenetre.installEventFilter(&guetteur);
+    apresLaPremiereImage(fenetre, [&fenetre] {
+        if (journalDemarrage().isInfoEnabled())
+            qCInfo(journalDemarrage, "première image, fenêtre %dx%d", fenetre.width(), fenetre.height());
+        QApplication::setWindowIcon(iconeDeLApplication(QStringLiteral(VELMARIN_ID_APPLICATION)));
+    });
     fenetre.show();
     return application.exec();
 }

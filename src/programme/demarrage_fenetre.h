@@ -1,0 +1,36 @@
+#pragma once
+
+// What the program does around its window's first frame, so that the frame comes as early as it can.
+
+#include <QIcon>
+
+#include <functional>
+#include <thread>
+
+class QWidget;
+
+// Reads the system's font configuration (fontconfig's files, a few milliseconds of XML) on a thread
+// of its own while the application object, the single-instance lock and the window are being set
+// up, instead of in the middle of the first text's layout. attendre() before the first font is
+// asked for: Qt then finds the configuration loaded. Nothing to read ahead on Windows.
+class LecturePolicesSysteme
+{
+public:
+    LecturePolicesSysteme();
+    ~LecturePolicesSysteme();
+    LecturePolicesSysteme(const LecturePolicesSysteme &) = delete;
+    LecturePolicesSysteme &operator=(const LecturePolicesSysteme &) = delete;
+
+    void attendre();
+
+private:
+    std::thread m_lecture;
+};
+
+// Runs `suite` once, from the event loop, after the loop pass that painted `fenetre` for the first
+// time has put that frame out. Nothing if the window goes first.
+void apresLaPremiereImage(QWidget &fenetre, std::function<void()> suite);
+
+// The window's icon: the installed theme's, else the emblem the program carries (a run from the build
+// folder). Looking it up reads the icon theme's index and image plugins: done after the first frame.
+QIcon iconeDeLApplication(const QString &idApplication);

@@ -1,0 +1,167 @@
+// Around the window's first frame: what runs after it runs once, only once the frame is out, and
+// never for a window gone before it; the window's icon comes from the installed icon theme, else
+// from the emblem the program carries; the system's font configuration read ahead on a thread is the
+// one Qt's font database then uses.
+#include "programme/demarrage_fenetre.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr int attenteMs = 5000;
+
+// Counts its paints, so that a test knows where the first frame stands against a callback.
+class FenetreComptee : public QWidget
+{
+public:
+    int peintures = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++peintures; }
+};
+
+} // namespace
+
+class TestDemarrageFenetre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void apresLaPremiereImageUneFois()
+    {
+        FenetreComptee fenetre;
+        fenetre.resize(200, 150);
+        int appels = 0;
+        int peinturesAuPremierAppel = -1;
+        apresLaPremiereImage(fenetre, [&] {
+            ++appels;
+            peinturesAuPremierAppel = fenetre.peintures;
+        });
+        // Nothing while the window has not been shown, however long the loop runs.
+        QTest::qWait(50);
+        QCOMPARE(appels, 0);
+
+        fenetre.show();
+        QTRY_COMPARE_WITH_TIMEOUT(appels, 1, attenteMs);
+        QVERIFY(peinturesAuPremierAppel >= 1);
+        // Later frames call nothing more.
+        fenetre.repaint();
+        fenetre.update();
+        QTest::qWait(50);
+        QVERIFY(fenetre.peintures >= 2);
+        QCOMPARE(appels, 1);
+    }
+
+    void fenetreDetruiteAvantSaPremiereImage()
+    {
+        int appels = 0;
+        {
+            auto fenetre = std::make_unique<FenetreComptee>();
+            fenetre->resize(200, 150);
+            apresLaPremiereImage(*fenetre, [&] { ++appels; });
+            // Painted (into an image, outside the loop), then gone before the loop's next pass.
+            fenetre->grab();
+            QCOMPARE(fenetre->peintures, 1);
+        }
+        QTest::qWait(50);
+        QCOMPARE(appels, 0);
+    }
+
+    void iconeDuThemeSinonEmbleme_data()
+    {
+        QTest::addColumn<bool>("installee");
+        QTest::newRow("installée dans le thème") << true;
+        QTest::newRow("depuis le dossier de construction") << false;
+    }
+
+    void iconeDuThemeSinonEmbleme()
+    {
+        QFETCH(bool, installee);
+        const QString id = QStringLiteral("fr.velmarin.Essai");
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        const QDir hicolor(QDir(themes.path()).filePath(QStringLiteral("hicolor")));
+        QVERIFY(QDir().mkpath(hicolor.filePath(QStringLiteral("48x48/apps"))));
+        QFile index(hicolor.filePath(QStringLiteral("index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+                    "[48x48/apps]\nSize=48\nContext=Applications\nType=Fixed\n");
+        index.close();
+        // A plain colour no emblem pixel has, so the icon's source shows on its pixels.
+        const QColor couleurDuTheme(0x12, 0xc4, 0x5a);
+        if (installee) {
+            QImage image(48, 48, QImage::Format_ARGB32);
+            image.fill(couleurDuTheme);
+            QVERIFY(image.save(hicolor.filePath(QStringLiteral("48x48/apps/%1.png").arg(id))));
+        }
+        const QStringList cheminsAvant = QIcon::themeSearchPaths();
+        const QString themeAvant = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        // A theme's icon is looked up again whenever the theme changes: the one of this test's.
+        const auto remettre = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(cheminsAvant);
+            QIcon::setThemeName(themeAvant);
+        });
+        const QIcon icone = iconeDeLApplication(id);
+        const QImage lue = icone.pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+
+        QVERIFY(!icone.isNull());
+        QVERIFY(!lue.isNull());
+        const QColor centre = lue.pixelColor(lue.width() / 2, lue.height() / 2);
+        if (installee) {
+            QCOMPARE(centre, couleurDuTheme);
+        } else {
+            // The emblem: its 288-pixel image, whose centre is not the theme's colour.
+            QVERIFY(icone.availableSizes().contains(QSize(288, 288)));
+            QVERIFY(centre != couleurDuTheme);
+            QVERIFY(centre.alpha() > 0);
+        }
+    }
+
+    void policesLuesDAvanceVuesParQt()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows n’a pas de configuration des polices à lire d’avance.");
+#endif
+        {
+            // Left without waiting: the destructor waits.
+            LecturePolicesSysteme abandonnee;
+        }
+        LecturePolicesSysteme lecture;
+        lecture.attendre();
+        lecture.attendre();
+        // Qt's database, filled after the read, holds the system's families (the test machine has
+        // DejaVu, which the program's substitutions name first) next to none of its own making.
+        const QStringList familles = QFontDatabase::families();
+        QVERIFY2(familles.contains(QStringLiteral("DejaVu Sans")), qPrintable(familles.join(u", ")));
+        QFont police(QStringLiteral("DejaVu Sans"));
+        police.setPixelSize(20);
+        QImage image(80, 30, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter peintre(&image);
+            peintre.setFont(police);
+            peintre.setPen(Qt::black);
+            peintre.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("VEL"));
+        }
+        bool encre = false;
+        for (int y = 0; y < image.height() && !encre; ++y)
+            for (int x = 0; x < image.width() && !encre; ++x)
+                encre = qGray(image.pixel(x, y)) < 128;
+        QVERIFY(encre);
+    }
+};
+
+QTEST_MAIN(TestDemarrageFenetre)
+#include "test_demarrage_fenetre.moc"
