@@ -1,6 +1,8 @@
 #include "programme/demarrage_fenetre.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +30,21 @@ void LecturePolicesSysteme::attendre()
 {
     if (m_lecture.joinable())
         m_lecture.join();
+}
+
+bool sansBusDeSessionLance()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus"))))
+        return false;
+    // An address of a kind libdbus does not know: refused without starting anything.
+    return qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#else
+    return false;
+#endif
 }
 
 namespace {

@@ -27,6 +27,14 @@ private:
     std::thread m_lecture;
 };
 
+// Linux: without a session bus (no address given, no $XDG_RUNTIME_DIR/bus), the first D-Bus call of
+// anyone in the process (Qt's accessibility bridge, at the first accessible name) makes libdbus start
+// a bus of its own through dbus-launch under X: ten milliseconds before the first frame, and a bus
+// that outlives the program, with no screen reader, screen saver or secret store on it. This points
+// the session's address at nothing instead, so such calls fail at once. Returns whether it did.
+// Nothing elsewhere.
+bool sansBusDeSessionLance();
+
 // Runs `suite` once, from the event loop, after the loop pass that painted `fenetre` for the first
 // time has put that frame out. Nothing if the window goes first.
 void apresLaPremiereImage(QWidget &fenetre, std::function<void()> suite);

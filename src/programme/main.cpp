@@ -52,6 +52,9 @@ int main(int argc, char *argv[])
     gestionnaireQt = qInstallMessageHandler(taireLesDossiersDeQt);
     QApplication application(nombreQt, argumentsQt);
     QApplication::setApplicationName(QStringLiteral("VELMARIN"));
+    // Once the application object stands: before, an address that leads nowhere makes the platform
+    // plugin's own set-up slower.
+    sansBusDeSessionLance();
     // Docks and task bars match the window to the installed desktop entry by this name (the
     // Wayland app id; on X11 the entry's StartupWMClass matches the class taken from the
     // application name); the window's icon follows its first frame.

@@ -4,6 +4,8 @@
 // one Qt's font database then uses.
 #include "programme/demarrage_fenetre.h"
 
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
@@ -128,6 +130,55 @@ private slots:
             QVERIFY(centre.alpha() > 0);
         }
     }
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    void busDeSessionJamaisLance_data()
+    {
+        QTest::addColumn<QByteArray>("adresse");
+        QTest::addColumn<bool>("busDansRuntime");
+        QTest::addColumn<QByteArray>("adresseApres");
+        QTest::newRow("adresse donnée") << QByteArray("unix:path=/nulle/part") << false << QByteArray("unix:path=/nulle/part");
+        QTest::newRow("bus de l’utilisateur") << QByteArray() << true << QByteArray();
+        QTest::newRow("aucun bus") << QByteArray() << false << QByteArray("disabled:");
+    }
+
+    void busDeSessionJamaisLance()
+    {
+        QFETCH(QByteArray, adresse);
+        QFETCH(bool, busDansRuntime);
+        QFETCH(QByteArray, adresseApres);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        if (busDansRuntime) {
+            QFile socket(QDir(runtime.path()).filePath(QStringLiteral("bus")));
+            QVERIFY(socket.open(QIODevice::WriteOnly));
+        }
+        const QByteArray adresseAvant = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray runtimeAvant = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray affichageAvant = qgetenv("DISPLAY");
+        const auto remettre = qScopeGuard([&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", adresseAvant);
+            qputenv("XDG_RUNTIME_DIR", runtimeAvant);
+            qputenv("DISPLAY", affichageAvant);
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", adresse);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        // Where libdbus would start a bus of its own.
+        qputenv("DISPLAY", ":97");
+
+        QCOMPARE(sansBusDeSessionLance(), adresseApres != adresse);
+        QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), adresseApres);
+        if (adresseApres == "disabled:") {
+            // Refused at once, and no bus process of the test's making.
+            const QDBusConnection connexion = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                                            QStringLiteral("essai"));
+            QVERIFY(!connexion.isConnected());
+            // Not the failure of a dbus-launch tried against the display.
+            QVERIFY2(connexion.lastError().type() == QDBusError::BadAddress, qPrintable(connexion.lastError().message()));
+            QDBusConnection::disconnectFromBus(QStringLiteral("essai"));
+        }
+    }
+#endif
 
     void policesLuesDAvanceVuesParQt()
     {
