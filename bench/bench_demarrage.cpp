@@ -144,7 +144,9 @@ std::optional<Lancement> lancerJusquALImage(const QString &programme, const QStr
 
 // The program started as a user starts it (the single-instance lock in a fresh data directory, fonts,
 // theme, the client's set-up, the window), against a bare Qt window of the size the program's window
-// took, alternately. Reports both means from the launch and their ratio.
+// took, alternately, and against the same bare window showing one line of text: no window that shows
+// text comes sooner than that one, whatever it does (the system's font configuration, a font and its
+// glyphs are Qt's to load). Reports the three means from the launch and both ratios.
 void BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue(benchmark::State &etat)
 {
     SiteSilencieux site;
@@ -158,7 +160,7 @@ void BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue(benchmark::State &et
     const QString cheminProgramme = autreProgramme.isEmpty() ? QStringLiteral(VELMARIN_PROGRAMME) : autreProgramme;
 
     // One launch of the program, then of the bare window of its size; false if either failed.
-    std::chrono::duration<double, std::milli> totalProgramme{0}, totalNue{0};
+    std::chrono::duration<double, std::milli> totalProgramme{0}, totalNue{0}, totalLibelle{0};
     const auto lancerLesDeux = [&] {
         QTemporaryDir donnees;
         QProcessEnvironment pourLeProgramme = environnement;
@@ -171,18 +173,23 @@ void BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue(benchmark::State &et
         }
         const auto nue = lancerJusquALImage(QStringLiteral(VELMARIN_FENETRE_NUE),
                                             {dimensions.captured(1), dimensions.captured(2)}, environnement);
-        if (!nue) {
+        const auto libelle = lancerJusquALImage(QStringLiteral(VELMARIN_FENETRE_NUE),
+                                                {dimensions.captured(1), dimensions.captured(2),
+                                                 QStringLiteral("Vérification de la version…")},
+                                                environnement);
+        if (!nue || !libelle) {
             etat.SkipWithError("la fenêtre nue n'a pas dit sa première image");
             return false;
         }
         totalProgramme += programme->duree;
         totalNue += nue->duree;
+        totalLibelle += libelle->duree;
         return true;
     };
     // The first launches fill the disk cache with both programs and their libraries: not counted.
     if (!lancerLesDeux())
         return;
-    totalProgramme = totalNue = {};
+    totalProgramme = totalNue = totalLibelle = {};
     for (auto _ : etat) {
         if (!lancerLesDeux())
             return;
@@ -190,8 +197,10 @@ void BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue(benchmark::State &et
     const double n = double(etat.iterations());
     etat.counters["ms_programme"] = totalProgramme.count() / n;
     etat.counters["ms_fenetre_nue"] = totalNue.count() / n;
-    // Goal: rapport under 1.5.
+    etat.counters["ms_fenetre_a_un_libelle"] = totalLibelle.count() / n;
+    // Goal: rapport under 1.5, where rapport_a_un_libelle, the floor of any window with text, leaves room.
     etat.counters["rapport"] = totalProgramme / totalNue;
+    etat.counters["rapport_a_un_libelle"] = totalLibelle / totalNue;
 }
 BENCHMARK(BM_PremiereImageDepuisLeLancement_RapportALaFenetreNue)->Unit(benchmark::kMillisecond)->Iterations(10);
 
