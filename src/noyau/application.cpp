@@ -86,7 +86,6 @@ ApplicationVelmarin::ApplicationVelmarin(ReglagesClient reglages, TableDesEcrans
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(m_racine);
     m_gardien = std::make_unique<GardienVerrouillage>(*m_machine, this, delais);
-    m_gardien->ecouter(signauxDeLaPlateforme(this));
 }
 
 ApplicationVelmarin::~ApplicationVelmarin()
@@ -110,15 +109,19 @@ void ApplicationVelmarin::paintEvent(QPaintEvent *evenement)
     QWidget::paintEvent(evenement);
     // The root and the verification screen paint no background of their own, so this widget is
     // always painted with the window's first frame. The start sequence runs once that frame is
-    // out, from the event loop; a window destroyed meanwhile drops the call.
+    // out, from the event loop; a window destroyed meanwhile drops the call. So does listening to
+    // the session's lock signals: joining the buses takes round trips the first frame need not
+    // wait for, and nothing can be open to lock before the opening has started.
     if (m_premiereImagePeinte)
         return;
     m_premiereImagePeinte = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!m_ferme)
-                lancerSansAttendre(m_machine->demarrer());
+            if (m_ferme)
+                return;
+            m_gardien->ecouter(signauxDeLaPlateforme(this));
+            lancerSansAttendre(m_machine->demarrer());
         },
         Qt::QueuedConnection);
 }
