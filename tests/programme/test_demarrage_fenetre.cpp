@@ -4,8 +4,6 @@
 // one Qt's font database then uses.
 #include "programme/demarrage_fenetre.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
@@ -17,6 +15,11 @@
 #include <QWidget>
 
 #include <memory>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <QDBusConnection>
+#include <QDBusError>
+#endif
 
 namespace {
 
