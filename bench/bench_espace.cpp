@@ -3,11 +3,13 @@
 // cost above D.
 #include "espace_connecte/ecran_espace.h"
 #include "noyau/ouverture.h"
+#include "secrets/texte_secret.h"
 
 #include "client_de_test.h"
 #include "site_de_test.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
@@ -92,18 +94,39 @@ void BM_EspaceTroisSourcesEnsemble(benchmark::State &etat)
 }
 BENCHMARK(BM_EspaceTroisSourcesEnsemble)->Arg(0)->Arg(1)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// The first load after a member's connection, against a site that keeps its connections: the
-// connection of the member's POST is there, the two others are made by the load.
+// The first load after a member's connection, against a site that keeps its connections, reached
+// as the program reaches it: the version check, the space code, the member's choice and code, one
+// request after the other over one connection. The load starts as soon as the member's answer is in.
+// Argument: the milliseconds the site takes over that answer (0: at once, so the handshakes of the
+// connections opened meanwhile run into the load; 30: a site that checks the code before answering).
 void BM_EspaceApresConnexion(benchmark::State &etat)
 {
     SiteDeTest site;
     preparer(site, true);
+    site.route("GET", "/api/version").corps(QJsonObject{{"version", "5.0.8"}, {"reference", "r"}});
+    site.route("GET", "/api/acces/types").corps(QJsonObject{{"page", QJsonObject{{"types", QJsonArray{QJsonObject{{"id", "familial"}, {"libelle", "Famille"}}}}}}});
+    site.route("POST", "/api/acces/espace")
+        .corps(QJsonObject{{"espace", QJsonObject{{"id", "e-1"}, {"libelle", "Famille"}, {"type_compte", "familial"}}},
+                           {"membres", QJsonArray{QJsonObject{{"id", "m1"}, {"prenom", "Claire"}}}}});
+    site.route("POST", "/api/acces/type-code-membre").corps(QJsonObject{{"longueur", 4}});
+    site.route("POST", "/api/acces/connexion-membre").corps("{}").delai(std::chrono::milliseconds(etat.range(0)));
     std::chrono::nanoseconds total{0};
     for (auto _ : etat) {
         etat.PauseTiming();
         ClientDeTest client(site.adresse(), DelaisClient{});
         Ouverture ouverture(*client);
-        QCoro::waitFor(client->post(QStringLiteral("/api/acces/connexion-membre")));
+        QCoro::waitFor(ouverture.demarrer());
+        QCoro::waitFor(ouverture.ouvrirAvecCodeEspace(QStringLiteral("12345678"), false, QStringLiteral("familial")));
+        if (ouverture.etat().membres.isEmpty()) {
+            etat.SkipWithError("l’espace ne s’est pas ouvert");
+            break;
+        }
+        QCoro::waitFor(ouverture.choisirMembre(ouverture.etat().membres.first()));
+        QCoro::waitFor(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("2580"))));
+        if (ouverture.etat().etape != EtapeOuverture::ouvert) {
+            etat.SkipWithError("le membre n’a pas été connecté");
+            break;
+        }
         etat.ResumeTiming();
         const auto duree = chargerUnEspace(ouverture);
         if (duree >= abandon) {
@@ -115,6 +138,6 @@ void BM_EspaceApresConnexion(benchmark::State &etat)
     }
     compter(etat, total);
 }
-BENCHMARK(BM_EspaceApresConnexion)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EspaceApresConnexion)->Arg(0)->Arg(30)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,9 +12,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -94,6 +96,24 @@ bool estRedirection(int statut)
     return statut == 301 || statut == 302 || statut == 303 || statut == 307 || statut == 308;
 }
 
+// Schannel reports a chain ending at an extra authority as an unknown one: such a chain is let
+// through when Windows builds it up to one of them (autorites_windows.h).
+void accepterLesAutorites(QNetworkReply *reponse, const QList<QSslCertificate> &autorites)
+{
+#ifdef Q_OS_WIN
+    if (autorites.isEmpty())
+        return;
+    QObject::connect(reponse, &QNetworkReply::sslErrors, reponse, [reponse, autorites](const QList<QSslError> &erreurs) {
+        if (seulementUneAutoriteInconnue(erreurs)
+            && chaineAttacheeAuxAutorites(reponse->sslConfiguration().peerCertificateChain(), autorites))
+            reponse->ignoreSslErrors(erreurs);
+    });
+#else
+    Q_UNUSED(reponse);
+    Q_UNUSED(autorites);
+#endif
+}
+
 } // namespace
 
 ReglagesClient ReglagesClient::depuisEnvironnement()
@@ -137,7 +157,8 @@ ClientVelmarin::ClientVelmarin(ReglagesClient reglages)
       m_delais(reglages.delais),
       m_autorites(reglages.autorites),
       m_entrepot(reglages.repertoire ? std::make_unique<Entrepot>(*reglages.repertoire) : std::make_unique<Entrepot>()),
-      m_http(nouveauGestionnaire())
+      m_http(nouveauGestionnaire()),
+      m_differes(std::make_unique<QObject>())
 {
 }
 
@@ -179,6 +200,70 @@ void ClientVelmarin::libererRetraites()
         ancien.release()->deleteLater();
         return true;
     });
+}
+
+void ClientVelmarin::ouvrirConnexionsDAvance(int nombre)
+{
+    if (m_ferme || !m_baseSecurisee || hoteAttendu().isEmpty() || nombre <= 0)
+        return;
+    // A request with a body reaches Qt's network thread one pass of the event loop after it is made,
+    // one without at once: left to now, the connections asked for would take the idle connection
+    // that a request just made is meant to ride, and open nothing.
+    QMetaObject::invokeMethod(m_differes.get(), [this, nombre] { ouvrirConnexionsMaintenant(nombre); }, Qt::QueuedConnection);
+}
+
+void ClientVelmarin::ouvrirConnexionsMaintenant(int nombre)
+{
+    if (m_ferme)
+        return;
+    // Qt's own scheme for a connection with no request: it lands in the pool of the base's requests
+    // (same host and port; the TLS settings are those of the pool's first request).
+    QUrl adresse;
+    adresse.setScheme(QStringLiteral("preconnect-https"));
+    adresse.setHost(hoteAttendu());
+    adresse.setPort(m_portAttendu);
+    QNetworkRequest requete(adresse);
+    requete.setSslConfiguration(tls());
+    requete.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    // Qt hands a finished handshake to whichever request waits then: a connection opened for this
+    // batch whose handshake ends once another one has taken the batch's last request stays unjudged,
+    // and the next request would ride it. Qt tells the batch each connection it starts for it (the
+    // request at the head of its queue hears of it) and each handshake it judges: when the batch
+    // is over with more started than judged, its manager goes.
+    struct Lot
+    {
+        int restantes = 0;
+        int ouvertes = 0;
+        int jugees = 0;
+    };
+    auto lot = std::make_shared<Lot>();
+    lot->restantes = nombre;
+    for (int i = 0; i < nombre; ++i) {
+        QNetworkReply *reponse = m_http->get(requete);
+        m_enCours.append(reponse);
+        accepterLesAutorites(reponse, m_autorites);
+        QObject::connect(reponse, &QNetworkReply::socketStartedConnecting, reponse, [lot] { ++lot->ouvertes; });
+        // The network thread waits while this runs (a blocking report): a refused connection is cut,
+        // and its manager left, before any request can be given to it.
+        QObject::connect(reponse, &QNetworkReply::encrypted, reponse, [this, reponse, lot] {
+            ++lot->jugees;
+            if (faiblesseDeLaChaine(reponse->sslConfiguration().peerCertificateChain(), m_autorites) == Faiblesse::aucune)
+                return;
+            if (reponse->manager() == m_http.get())
+                retirerGestionnaire();
+            reponse->abort();
+        });
+        QObject::connect(reponse, &QNetworkReply::finished, reponse, [this, reponse, lot] {
+            m_enCours.removeAll(reponse);
+            if (--lot->restantes == 0 && lot->ouvertes > lot->jugees && reponse->manager() == m_http.get())
+                retirerGestionnaire();
+            libererRetraites();
+            reponse->deleteLater();
+        });
+        // A handshake that never ends must not hold a manager that has been left.
+        QTimer::singleShot(m_delais.connexion, reponse, [reponse] { reponse->abort(); });
+    }
 }
 
 bool ClientVelmarin::memeHote(const QUrl &adresse) const
@@ -360,16 +445,7 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     m_enCours.append(reponse.get());
     // The client's own floor for the server's chain, on every platform (politique_certificats.h).
     const GardeCertificats garde(*reponse, m_autorites);
-#ifdef Q_OS_WIN
-    if (!m_autorites.isEmpty()) {
-        QNetworkReply *r = reponse.get();
-        QObject::connect(r, &QNetworkReply::sslErrors, r, [r, autorites = m_autorites](const QList<QSslError> &erreurs) {
-            if (seulementUneAutoriteInconnue(erreurs)
-                && chaineAttacheeAuxAutorites(r->sslConfiguration().peerCertificateChain(), autorites))
-                r->ignoreSslErrors(erreurs);
-        });
-    }
-#endif
+    accepterLesAutorites(reponse.get(), m_autorites);
     // An answer's cookies are recorded as soon as its head arrives, whatever becomes of its body; a
     // redirect's wait until its target has been checked (tenter).
     Surveillance surveillance(*reponse, std::min(m_delais.connexion, delai), delai,

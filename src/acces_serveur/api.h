@@ -20,6 +20,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QObject;
 class QNetworkReply;
 struct ReponseBrute;
 
@@ -75,6 +76,13 @@ public:
     QCoro::Task<QJsonObject> revelerCarte(TexteSecret pin);
     QCoro::Task<QJsonObject> deconnecter();
 
+    // Opens `nombre` connections to the base ahead of the requests that will use them (the same host,
+    // port and TLS settings), while no request waits for them; nothing is sent over them. Each chain
+    // is judged as soon as its handshake ends, before any request can ride that connection: a weak
+    // one is cut, and later calls go through a manager of their own. Nothing is reported: a site that
+    // cannot be reached, or a client that is closed or not on https, leaves the calls as they were.
+    void ouvrirConnexionsDAvance(int nombre);
+
     // Cuts every connection in progress: awaiting calls end at once with an ErreurApi, and every
     // later call fails the same way without sending anything.
     void fermer();
@@ -114,4 +122,7 @@ private:
     void libererRetraites();
     QList<QPointer<QNetworkReply>> m_enCours;
     bool m_ferme = false;
+    // Context of the work left to the event loop: it goes with the client.
+    std::unique_ptr<QObject> m_differes;
+    void ouvrirConnexionsMaintenant(int nombre);
 };

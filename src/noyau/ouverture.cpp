@@ -377,7 +377,11 @@ QCoro::Task<> Ouverture::validerCodePersonnel(TexteSecret code)
 
     std::optional<QString> echec;
     try {
-        co_await m_client.connecterMembre(std::move(code), membre.id);
+        auto connexion = m_client.connecterMembre(std::move(code), membre.id);
+        // Once the member is in, the space asks its three sources at once: the member's request
+        // holds one connection, two more are opened while it is answered.
+        m_client.ouvrirConnexionsDAvance(2);
+        co_await std::move(connexion);
     } catch (const ErreurApi &e) {
         echec = e.message();
     }

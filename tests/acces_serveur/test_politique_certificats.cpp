@@ -14,8 +14,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSslSocket>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(MailleDeTest)
 Q_DECLARE_METATYPE(ChaineDeTest)
@@ -109,6 +112,8 @@ private slots:
     void site();
     void http2Propose_data();
     void http2Propose();
+    void connexionsDAvance_data();
+    void connexionsDAvance();
 };
 
 TestPolitiqueCertificats::TestPolitiqueCertificats()
@@ -430,6 +435,79 @@ void TestPolitiqueCertificats::http2Propose()
     QCOMPARE(site.octetsRecus(), 0);
     QVERIFY(site.requetes().isEmpty());
     QVERIFY(site.connexions() >= 5);
+}
+
+// ---- Connections opened ahead
+
+void TestPolitiqueCertificats::connexionsDAvance_data()
+{
+    QTest::addColumn<ChaineDeTest>("chaine");
+    QTest::addColumn<bool>("acceptee");
+    QTest::newRow("P-224 intermediate") << faire(p256, {courbe(QStringLiteral("P-224"))}, p256) << false;
+    QTest::newRow("1024-bit RSA server key") << faire(p256, {}, rsa(1024)) << false;
+    QTest::newRow("server certificate signed with SHA-1")
+        << faire(rsa(2048), {}, courbe(QStringLiteral("P-256"), sha1)) << false;
+    QTest::newRow("P-256 throughout, with an intermediate") << faire(p256, {p256}, p256) << true;
+}
+
+// A server whose first connection shows a sound chain and whose later ones show `chaine`. The
+// client opens two connections ahead while the member's request holds the first, as the opening
+// does. Refused, those carry nothing, and the next call does not ride the sound connection the
+// manager still holds: it goes over a new one, and is refused there.
+void TestPolitiqueCertificats::connexionsDAvance()
+{
+    QFETCH(ChaineDeTest, chaine);
+    QFETCH(bool, acceptee);
+
+    const ChaineDeTest saine = faire(p256, {}, p256);
+    SiteDeTest site(QStringLiteral("127.0.0.1"), saine.serveur, {});
+    QVERIFY(site.enEcoute());
+    site.garderLesConnexions();
+    site.route("GET", "/api/version").corps(QJsonObject{{"reference", "5.0.8"}});
+    site.route("POST", "/api/acces/connexion-membre").corps("{}").delai(300ms);
+    site.route("GET", "/api/acces/types").corps("{}");
+    site.route("GET", "/api/etat").corps("{}").delai(200ms);
+
+    ClientDeTest client(site.adresse(), DelaisClient{}, QList{saine.racine, chaine.racine});
+    const Issue premiere = attendre(client->version());
+    QVERIFY2(premiere.objet, qPrintable(premiere.message()));
+    site.servir(chaine.serveur, chaine.envoyee().mid(1));
+
+    auto connexion = capter(client->connecterMembre(TexteSecret(QStringLiteral("2580")), QStringLiteral("m-1")));
+    client->ouvrirConnexionsDAvance(2);
+    // The member's request rides the sound connection; the server answers it after the handshakes.
+    const Issue membre = QCoro::waitFor(std::move(connexion));
+    QVERIFY2(membre.objet, qPrintable(membre.message()));
+    QCOMPARE(site.connexions(), 3);
+    QCOMPARE(site.requetes().size(), 2);
+    QCOMPARE(site.requetes().last().connexion, 1);
+    const qint64 octetsSains = site.octetsRecus();
+
+    if (acceptee) {
+        QTRY_COMPARE_WITH_TIMEOUT(site.connexionsChiffrees(), 3, 10000);
+        // Three calls at once ride the member's connection and the two opened ahead.
+        auto etat = capter(client->etat());
+        auto version = capter(client->version());
+        auto types = capter(client->typesDeCompte());
+        QVERIFY2(QCoro::waitFor(std::move(etat)).objet, "etat");
+        QVERIFY2(QCoro::waitFor(std::move(version)).objet, "version");
+        QVERIFY2(QCoro::waitFor(std::move(types)).objet, "types");
+        QCOMPARE(site.connexions(), 3);
+        QSet<int> prises;
+        for (const RequeteRecue &requete : site.requetes().mid(2))
+            prises.insert(requete.connexion);
+        QCOMPARE(prises, QSet<int>({1, 2, 3}));
+        return;
+    }
+    // Cut by the client as soon as their handshakes ended, before anything went over them.
+    QTRY_COMPARE_WITH_TIMEOUT(site.connexionsFermees(), 2, 10000);
+
+    const Issue version = attendre(client->version());
+    QCOMPARE(version.message(), messages::tls());
+    QVERIFY(version.erreur->reessayable());
+    QVERIFY(site.connexions() >= 4);
+    QCOMPARE(site.octetsRecus(), octetsSains);
+    QCOMPARE(site.requetes().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPolitiqueCertificats)

@@ -54,6 +54,9 @@ bool lireEntete(const QByteArray &tete, RequeteRecue &requete)
     return true;
 }
 
+// The rank of a connection among those the site accepted, kept on its socket.
+constexpr char proprieteRang[] = "velmarin_rang";
+
 void preparerSocket(QAbstractSocket *socket)
 {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -198,6 +201,9 @@ SiteDeTest::SiteDeTest(const QString &hote, const IdentiteServeur &identite, con
     connect(m_serveur.get(), &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket *socket) {
         ++m_connexions;
         preparerSocket(socket);
+        socket->setProperty(proprieteRang, m_connexions);
+        connect(socket, &QSslSocket::encrypted, this, [this] { ++m_chiffrees; });
+        connect(socket, &QAbstractSocket::disconnected, this, [this] { ++m_fermees; });
     });
     connect(m_serveur.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_serveur->nextPendingConnection())
@@ -260,6 +266,14 @@ void SiteDeTest::accueillir(QSslSocket *socket)
         lire(socket);
 }
 
+void SiteDeTest::servir(const IdentiteServeur &identite, const QList<QSslCertificate> &intermediaires)
+{
+    QSslConfiguration configuration = m_serveur->sslConfiguration();
+    configuration.setLocalCertificateChain(QList<QSslCertificate>{identite.certificat} + intermediaires);
+    configuration.setPrivateKey(identite.cle);
+    m_serveur->setSslConfiguration(configuration);
+}
+
 void SiteDeTest::proposerHttp2()
 {
     QSslConfiguration configuration = m_serveur->sslConfiguration();
@@ -294,6 +308,7 @@ void SiteDeTest::lire(QSslSocket *socket)
     if (tampon->size() - finTete - 4 < attendu)
         return;
     requete.corps = tampon->mid(finTete + 4, attendu);
+    requete.connexion = socket->property(proprieteRang).toInt();
     if (m_garder)
         tampon->remove(0, finTete + 4 + attendu);
     else

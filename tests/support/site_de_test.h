@@ -38,6 +38,8 @@ struct RequeteRecue
     QByteArray cible;                                  // the request target as sent (path and query)
     QList<QPair<QByteArray, QByteArray>> enTetes;      // in order, names as sent
     QByteArray corps;
+    // The connection it came over: 1 for the first the site accepted, and so on.
+    int connexion = 0;
 
     // Path of the target, without the query.
     QByteArray chemin() const;
@@ -124,6 +126,13 @@ public:
     QList<RequeteRecue> requetes(const QByteArray &chemin) const;
     // TCP connections accepted, whether or not their handshake completed.
     int connexions() const { return m_connexions; }
+    // Those whose TLS handshake completed, on the site's side.
+    int connexionsChiffrees() const { return m_chiffrees; }
+    // Those that have ended, either side having closed them.
+    int connexionsFermees() const { return m_fermees; }
+    // Serves this identity and these intermediates on the connections accepted from now on, as a
+    // server that does not show every connection the same chain.
+    void servir(const IdentiteServeur &identite, const QList<QSslCertificate> &intermediaires);
     // Every byte that came over TLS, HTTP or not (an HTTP/2 client's preface and frames included).
     qint64 octetsRecus() const { return m_octetsRecus; }
     // Offers HTTP/2 first in the handshake (ALPN), as a server that speaks it would; the site
@@ -149,6 +158,8 @@ private:
     QHash<QTcpSocket *, QByteArray> m_tampons;
     QList<RequeteRecue> m_requetes;
     int m_connexions = 0;
+    int m_chiffrees = 0;
+    int m_fermees = 0;
     qint64 m_octetsRecus = 0;
     bool m_garder = false;
 };
