@@ -202,6 +202,21 @@ void ClientVelmarin::libererRetraites()
     });
 }
 
+// Qt hands a finished handshake to whichever request waits then: a connection opened for a batch
+// whose handshake ends once another connection, come free, has taken the batch's requests stays
+// unjudged, and the next request would ride it. Qt tells the batch each connection it starts for it
+// (the request at the head of its queue hears of it) and each handshake it gives it.
+struct LotDAvance
+{
+    const QNetworkAccessManager *gestionnaire = nullptr;
+    int restantes = 0;
+    int ouvertes = 0;
+    int jugees = 0;
+
+    // Some connection it started may have ended, or may end, with no request to judge it.
+    bool douteux() const { return ouvertes > jugees; }
+};
+
 void ClientVelmarin::ouvrirConnexionsDAvance(int nombre)
 {
     if (m_ferme || !m_baseSecurisee || hoteAttendu().isEmpty() || nombre <= 0)
@@ -226,19 +241,10 @@ void ClientVelmarin::ouvrirConnexionsMaintenant(int nombre)
     requete.setSslConfiguration(tls());
     requete.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    // Qt hands a finished handshake to whichever request waits then: a connection opened for this
-    // batch whose handshake ends once another one has taken the batch's last request stays unjudged,
-    // and the next request would ride it. Qt tells the batch each connection it starts for it (the
-    // request at the head of its queue hears of it) and each handshake it judges: when the batch
-    // is over with more started than judged, its manager goes.
-    struct Lot
-    {
-        int restantes = 0;
-        int ouvertes = 0;
-        int jugees = 0;
-    };
-    auto lot = std::make_shared<Lot>();
+    auto lot = std::make_shared<LotDAvance>();
+    lot->gestionnaire = m_http.get();
     lot->restantes = nombre;
+    m_lot = lot;
     for (int i = 0; i < nombre; ++i) {
         QNetworkReply *reponse = m_http->get(requete);
         m_enCours.append(reponse);
@@ -256,7 +262,7 @@ void ClientVelmarin::ouvrirConnexionsMaintenant(int nombre)
         });
         QObject::connect(reponse, &QNetworkReply::finished, reponse, [this, reponse, lot] {
             m_enCours.removeAll(reponse);
-            if (--lot->restantes == 0 && lot->ouvertes > lot->jugees && reponse->manager() == m_http.get())
+            if (--lot->restantes == 0 && lot->douteux() && reponse->manager() == m_http.get())
                 retirerGestionnaire();
             libererRetraites();
             reponse->deleteLater();
@@ -418,6 +424,12 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     const EcraserCorps effacerCorps(corps);
     if (m_ferme)
         throw ErreurApi(messages::ferme(), false);
+
+    // A batch opened ahead that is not over yet may hold a connection whose handshake ended with no
+    // request waiting (the member's answer came first, and its connection took the batch's requests):
+    // this request must not ride it, and Qt cannot say which one it is.
+    if (m_lot && m_lot->gestionnaire == m_http.get() && m_lot->restantes > 0 && m_lot->douteux())
+        retirerGestionnaire();
 
     QNetworkRequest requete(adresse);
     requete.setSslConfiguration(tls());

@@ -22,6 +22,7 @@
 class QNetworkAccessManager;
 class QObject;
 class QNetworkReply;
+struct LotDAvance;
 struct ReponseBrute;
 
 // Time limits of the client; production values by default, shorter ones in tests.
@@ -124,5 +125,7 @@ private:
     bool m_ferme = false;
     // Context of the work left to the event loop: it goes with the client.
     std::unique_ptr<QObject> m_differes;
+    // The last connections opened ahead, while some of their handshakes are not accounted for.
+    std::shared_ptr<LotDAvance> m_lot;
     void ouvrirConnexionsMaintenant(int nombre);
 };
