@@ -244,7 +244,7 @@ void ClientVelmarin::ouvrirConnexionsMaintenant(int nombre)
     auto lot = std::make_shared<LotDAvance>();
     lot->gestionnaire = m_http.get();
     lot->restantes = nombre;
-    m_lot = lot;
+    m_lots.push_back(lot);
     for (int i = 0; i < nombre; ++i) {
         QNetworkReply *reponse = m_http->get(requete);
         m_enCours.append(reponse);
@@ -262,8 +262,11 @@ void ClientVelmarin::ouvrirConnexionsMaintenant(int nombre)
         });
         QObject::connect(reponse, &QNetworkReply::finished, reponse, [this, reponse, lot] {
             m_enCours.removeAll(reponse);
-            if (--lot->restantes == 0 && lot->douteux() && reponse->manager() == m_http.get())
-                retirerGestionnaire();
+            if (--lot->restantes == 0) {
+                std::erase(m_lots, lot);
+                if (lot->douteux() && reponse->manager() == m_http.get())
+                    retirerGestionnaire();
+            }
             libererRetraites();
             reponse->deleteLater();
         });
@@ -428,7 +431,8 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     // A batch opened ahead that is not over yet may hold a connection whose handshake ended with no
     // request waiting (the member's answer came first, and its connection took the batch's requests):
     // this request must not ride it, and Qt cannot say which one it is.
-    if (m_lot && m_lot->gestionnaire == m_http.get() && m_lot->restantes > 0 && m_lot->douteux())
+    if (std::any_of(m_lots.cbegin(), m_lots.cend(),
+                    [this](const std::shared_ptr<LotDAvance> &lot) { return lot->gestionnaire == m_http.get() && lot->douteux(); }))
         retirerGestionnaire();
 
     QNetworkRequest requete(adresse);

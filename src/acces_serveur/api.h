@@ -125,7 +125,7 @@ private:
     bool m_ferme = false;
     // Context of the work left to the event loop: it goes with the client.
     std::unique_ptr<QObject> m_differes;
-    // The last connections opened ahead, while some of their handshakes are not accounted for.
-    std::shared_ptr<LotDAvance> m_lot;
+    // The batches of connections opened ahead that are not over yet.
+    std::vector<std::shared_ptr<LotDAvance>> m_lots;
     void ouvrirConnexionsMaintenant(int nombre);
 };
