@@ -157,8 +157,7 @@ ClientVelmarin::ClientVelmarin(ReglagesClient reglages)
       m_delais(reglages.delais),
       m_autorites(reglages.autorites),
       m_entrepot(reglages.repertoire ? std::make_unique<Entrepot>(*reglages.repertoire) : std::make_unique<Entrepot>()),
-      m_http(nouveauGestionnaire()),
-      m_differes(std::make_unique<QObject>())
+      m_http(nouveauGestionnaire())
 {
 }
 
@@ -177,6 +176,8 @@ void ClientVelmarin::fermer()
         if (reponse && !reponse->isFinished())
             reponse->abort();
     m_http->clearConnectionCache();
+    for (const auto &reserve : m_reserves)
+        reserve->clearConnectionCache();
 }
 
 // The same origin as the base: scheme, host and port, a port left out being https's own.
@@ -186,6 +187,9 @@ void ClientVelmarin::fermer()
 void ClientVelmarin::retirerGestionnaire()
 {
     m_retraites.push_back(std::exchange(m_http, nouveauGestionnaire()));
+    for (auto &reserve : m_reserves)
+        m_retraites.push_back(std::move(reserve));
+    m_reserves.clear();
 }
 
 void ClientVelmarin::libererRetraites()
@@ -202,37 +206,31 @@ void ClientVelmarin::libererRetraites()
     });
 }
 
-// Qt hands a finished handshake to whichever request waits then: a connection opened for a batch
-// whose handshake ends once another connection, come free, has taken the batch's requests stays
-// unjudged, and the next request would ride it. Qt tells the batch each connection it starts for it
-// (the request at the head of its queue hears of it) and each handshake it gives it.
-struct LotDAvance
+bool ClientVelmarin::estActuel(const QNetworkAccessManager *gestionnaire) const
 {
-    const QNetworkAccessManager *gestionnaire = nullptr;
-    int restantes = 0;
-    int ouvertes = 0;
-    int jugees = 0;
+    return gestionnaire == m_http.get()
+        || std::any_of(m_reserves.cbegin(), m_reserves.cend(),
+                       [gestionnaire](const std::unique_ptr<QNetworkAccessManager> &r) { return r.get() == gestionnaire; });
+}
 
-    // Some connection it started may have ended, or may end, with no request to judge it.
-    bool douteux() const { return ouvertes > jugees; }
-};
+int ClientVelmarin::appelsSur(const QNetworkAccessManager *gestionnaire, bool ouverturesComprises) const
+{
+    return int(std::count_if(m_enCours.cbegin(), m_enCours.cend(), [&](const QPointer<QNetworkReply> &r) {
+        return r && r->manager() == gestionnaire && (ouverturesComprises || !m_ouvertures.contains(r.data()));
+    }));
+}
 
+// Qt hands a connection whose handshake ends to whichever request of its manager waits then, and
+// says `encrypted` to that one only: in a manager where another connection comes free first and takes
+// the waiting requests, the new connection ends its handshake unjudged, and a later request may ride
+// it. So each connection opened ahead is the one connection of a manager of its own, whose only
+// request is the one that opens it: its handshake is always given to that request, or to a call sent
+// to that manager meanwhile, and judged either way.
 void ClientVelmarin::ouvrirConnexionsDAvance(int nombre)
 {
     if (m_ferme || !m_baseSecurisee || hoteAttendu().isEmpty() || nombre <= 0)
         return;
-    // A request with a body reaches Qt's network thread one pass of the event loop after it is made,
-    // one without at once: left to now, the connections asked for would take the idle connection
-    // that a request just made is meant to ride, and open nothing.
-    QMetaObject::invokeMethod(m_differes.get(), [this, nombre] { ouvrirConnexionsMaintenant(nombre); }, Qt::QueuedConnection);
-}
-
-void ClientVelmarin::ouvrirConnexionsMaintenant(int nombre)
-{
-    if (m_ferme)
-        return;
-    // Qt's own scheme for a connection with no request: it lands in the pool of the base's requests
-    // (same host and port; the TLS settings are those of the pool's first request).
+    // Qt's own scheme for a connection with no request (same host and port as the base's requests).
     QUrl adresse;
     adresse.setScheme(QStringLiteral("preconnect-https"));
     adresse.setHost(hoteAttendu());
@@ -241,38 +239,48 @@ void ClientVelmarin::ouvrirConnexionsMaintenant(int nombre)
     requete.setSslConfiguration(tls());
     requete.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    auto lot = std::make_shared<LotDAvance>();
-    lot->gestionnaire = m_http.get();
-    lot->restantes = nombre;
-    m_lots.push_back(lot);
+    while (int(m_reserves.size()) < nombre)
+        m_reserves.push_back(nouveauGestionnaire());
     for (int i = 0; i < nombre; ++i) {
-        QNetworkReply *reponse = m_http->get(requete);
+        // A manager already holding its connection, idle, hands it this request at once: nothing is
+        // opened then.
+        QNetworkReply *reponse = m_reserves[i]->get(requete);
         m_enCours.append(reponse);
+        m_ouvertures.append(reponse);
         accepterLesAutorites(reponse, m_autorites);
-        QObject::connect(reponse, &QNetworkReply::socketStartedConnecting, reponse, [lot] { ++lot->ouvertes; });
         // The network thread waits while this runs (a blocking report): a refused connection is cut,
-        // and its manager left, before any request can be given to it.
-        QObject::connect(reponse, &QNetworkReply::encrypted, reponse, [this, reponse, lot] {
-            ++lot->jugees;
+        // and every manager left, before any request can be given to it.
+        QObject::connect(reponse, &QNetworkReply::encrypted, reponse, [this, reponse] {
             if (faiblesseDeLaChaine(reponse->sslConfiguration().peerCertificateChain(), m_autorites) == Faiblesse::aucune)
                 return;
-            if (reponse->manager() == m_http.get())
+            if (estActuel(reponse->manager()))
                 retirerGestionnaire();
             reponse->abort();
         });
-        QObject::connect(reponse, &QNetworkReply::finished, reponse, [this, reponse, lot] {
+        QObject::connect(reponse, &QNetworkReply::finished, reponse, [this, reponse] {
             m_enCours.removeAll(reponse);
-            if (--lot->restantes == 0) {
-                std::erase(m_lots, lot);
-                if (lot->douteux() && reponse->manager() == m_http.get())
-                    retirerGestionnaire();
-            }
+            m_ouvertures.removeAll(reponse);
             libererRetraites();
             reponse->deleteLater();
         });
         // A handshake that never ends must not hold a manager that has been left.
         QTimer::singleShot(m_delais.connexion, reponse, [reponse] { reponse->abort(); });
     }
+}
+
+QNetworkAccessManager &ClientVelmarin::gestionnairePourUnAppel()
+{
+    // A manager none of our requests uses, the main one first; else one whose only request opens its
+    // connection (a call sent there takes that connection, judged); else the main one.
+    if (appelsSur(m_http.get(), true) == 0)
+        return *m_http;
+    for (const auto &reserve : m_reserves)
+        if (appelsSur(reserve.get(), true) == 0)
+            return *reserve;
+    for (const auto &reserve : m_reserves)
+        if (appelsSur(reserve.get(), false) == 0)
+            return *reserve;
+    return *m_http;
 }
 
 bool ClientVelmarin::memeHote(const QUrl &adresse) const
@@ -428,13 +436,6 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     if (m_ferme)
         throw ErreurApi(messages::ferme(), false);
 
-    // A batch opened ahead that is not over yet may hold a connection whose handshake ended with no
-    // request waiting (the member's answer came first, and its connection took the batch's requests):
-    // this request must not ride it, and Qt cannot say which one it is.
-    if (std::any_of(m_lots.cbegin(), m_lots.cend(),
-                    [this](const std::shared_ptr<LotDAvance> &lot) { return lot->gestionnaire == m_http.get() && lot->douteux(); }))
-        retirerGestionnaire();
-
     QNetworkRequest requete(adresse);
     requete.setSslConfiguration(tls());
     // Over HTTP/2 Qt writes a request on a connection whose chain no one was told of, so the
@@ -456,8 +457,9 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
     }
 
     // Deleted later, never while awaited; aborted by the watchdog or fermer().
+    QNetworkAccessManager &http = gestionnairePourUnAppel();
     const std::unique_ptr<QNetworkReply, SuppressionDifferee> reponse(
-        methode == "GET" ? m_http->get(requete) : envoyerAvecCorps(*m_http, requete, methode, corps.value_or(QByteArray())));
+        methode == "GET" ? http.get(requete) : envoyerAvecCorps(http, requete, methode, corps.value_or(QByteArray())));
     m_enCours.append(reponse.get());
     // The client's own floor for the server's chain, on every platform (politique_certificats.h).
     const GardeCertificats garde(*reponse, m_autorites);
@@ -475,7 +477,7 @@ QCoro::Task<ReponseBrute> ClientVelmarin::echanger(QByteArray methode, QUrl adre
         // Qt may have opened other connections to that server ahead, which no request has judged
         // (politique_certificats.h): none of them may carry a later request, so later calls go
         // through a manager of their own.
-        if (reponse->manager() == m_http.get())
+        if (estActuel(reponse->manager()))
             retirerGestionnaire();
         libererRetraites();
         throw ErreurApi(messages::tls(), true);

@@ -20,9 +20,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QObject;
 class QNetworkReply;
-struct LotDAvance;
 struct ReponseBrute;
 
 // Time limits of the client; production values by default, shorter ones in tests.
@@ -123,9 +121,13 @@ private:
     void libererRetraites();
     QList<QPointer<QNetworkReply>> m_enCours;
     bool m_ferme = false;
-    // Context of the work left to the event loop: it goes with the client.
-    std::unique_ptr<QObject> m_differes;
-    // The batches of connections opened ahead that are not over yet.
-    std::vector<std::shared_ptr<LotDAvance>> m_lots;
-    void ouvrirConnexionsMaintenant(int nombre);
+    // The managers of the connections opened ahead, one connection each (ouvrirConnexionsDAvance);
+    // calls go to one that none of them uses (gestionnairePourUnAppel), so that parallel calls ride
+    // those connections. A refused chain leaves them with the main one.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> m_reserves;
+    bool estActuel(const QNetworkAccessManager *gestionnaire) const;
+    // Our requests in progress on that manager, with or without those that open a connection ahead.
+    int appelsSur(const QNetworkAccessManager *gestionnaire, bool ouverturesComprises) const;
+    QList<QNetworkReply *> m_ouvertures;
+    QNetworkAccessManager &gestionnairePourUnAppel();
 };

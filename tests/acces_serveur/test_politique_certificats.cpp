@@ -443,11 +443,17 @@ void TestPolitiqueCertificats::connexionsDAvance_data()
 {
     QTest::addColumn<ChaineDeTest>("chaine");
     QTest::addColumn<bool>("acceptee");
-    QTest::newRow("P-224 intermediate") << faire(p256, {courbe(QStringLiteral("P-224"))}, p256) << false;
-    QTest::newRow("1024-bit RSA server key") << faire(p256, {}, rsa(1024)) << false;
+    // How long the site takes over the member's request: longer than the handshakes, or none at all,
+    // when the member's connection comes free while the others are still being set up.
+    QTest::addColumn<int>("delaiMembreMs");
+    QTest::newRow("P-224 intermediate") << faire(p256, {courbe(QStringLiteral("P-224"))}, p256) << false << 300;
+    QTest::newRow("1024-bit RSA server key") << faire(p256, {}, rsa(1024)) << false << 300;
     QTest::newRow("server certificate signed with SHA-1")
-        << faire(rsa(2048), {}, courbe(QStringLiteral("P-256"), sha1)) << false;
-    QTest::newRow("P-256 throughout, with an intermediate") << faire(p256, {p256}, p256) << true;
+        << faire(rsa(2048), {}, courbe(QStringLiteral("P-256"), sha1)) << false << 300;
+    QTest::newRow("P-256 throughout, with an intermediate") << faire(p256, {p256}, p256) << true << 300;
+    QTest::newRow("P-224 intermediate, member answered at once")
+        << faire(p256, {courbe(QStringLiteral("P-224"))}, p256) << false << 0;
+    QTest::newRow("P-256 throughout, member answered at once") << faire(p256, {p256}, p256) << true << 0;
 }
 
 // A server whose first connection shows a sound chain and whose later ones show `chaine`. The
@@ -458,13 +464,14 @@ void TestPolitiqueCertificats::connexionsDAvance()
 {
     QFETCH(ChaineDeTest, chaine);
     QFETCH(bool, acceptee);
+    QFETCH(int, delaiMembreMs);
 
     const ChaineDeTest saine = faire(p256, {}, p256);
     SiteDeTest site(QStringLiteral("127.0.0.1"), saine.serveur, {});
     QVERIFY(site.enEcoute());
     site.garderLesConnexions();
     site.route("GET", "/api/version").corps(QJsonObject{{"reference", "5.0.8"}});
-    site.route("POST", "/api/acces/connexion-membre").corps("{}").delai(300ms);
+    site.route("POST", "/api/acces/connexion-membre").corps("{}").delai(std::chrono::milliseconds(delaiMembreMs));
     site.route("GET", "/api/acces/types").corps("{}");
     site.route("GET", "/api/etat").corps("{}").delai(200ms);
 
@@ -475,10 +482,10 @@ void TestPolitiqueCertificats::connexionsDAvance()
 
     auto connexion = capter(client->connecterMembre(TexteSecret(QStringLiteral("2580")), QStringLiteral("m-1")));
     client->ouvrirConnexionsDAvance(2);
-    // The member's request rides the sound connection; the server answers it after the handshakes.
+    // The member's request rides the sound connection, answered before or after the handshakes.
     const Issue membre = QCoro::waitFor(std::move(connexion));
     QVERIFY2(membre.objet, qPrintable(membre.message()));
-    QCOMPARE(site.connexions(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(site.connexions(), 3, 10000);
     QCOMPARE(site.requetes().size(), 2);
     QCOMPARE(site.requetes().last().connexion, 1);
     const qint64 octetsSains = site.octetsRecus();
@@ -499,8 +506,9 @@ void TestPolitiqueCertificats::connexionsDAvance()
         QCOMPARE(prises, QSet<int>({1, 2, 3}));
         return;
     }
-    // Cut by the client as soon as their handshakes ended, before anything went over them.
-    QTRY_COMPARE_WITH_TIMEOUT(site.connexionsFermees(), 2, 10000);
+    // Cut by the client as soon as their handshakes ended, before anything went over them (the sound
+    // one goes too, with the managers left, once the member's request is over).
+    QTRY_VERIFY_WITH_TIMEOUT(site.connexionsFermees() >= 2, 10000);
 
     const Issue version = attendre(client->version());
     QCOMPARE(version.message(), messages::tls());

@@ -121,7 +121,9 @@ struct Famille
         taper(pave(), QStringLiteral("1234"));
         cliquer(pave()->findChild<QWidget *>("toucheValider"));
         QTRY_COMPARE(etape(), EtapeOuverture::ouvert);
-        QTRY_COMPARE(site.requetes("/api/carte").size(), 1);
+        // The space's three sources, in whatever order their connections let them arrive.
+        for (const char *source : {"/api/etat", "/api/marche", "/api/carte"})
+            QTRY_COMPARE(site.requetes(source).size(), 1);
     }
 
     QStringList textes() const { return ecran::tousLesTextes(fenetre.get()); }
