@@ -242,8 +242,12 @@ void ClientVelmarin::ouvrirConnexionsDAvance(int nombre)
     while (int(m_reserves.size()) < nombre)
         m_reserves.push_back(nouveauGestionnaire());
     for (int i = 0; i < nombre; ++i) {
-        // A manager already holding its connection, idle, hands it this request at once: nothing is
-        // opened then.
+        // Only to a manager none of our requests uses: one already holding its connection, idle,
+        // hands it this request at once and nothing is opened; one whose connection is busy, or
+        // still being set up, would open a second connection beside it, which the first, come
+        // free, could leave unjudged.
+        if (appelsSur(m_reserves[i].get(), true) > 0)
+            continue;
         QNetworkReply *reponse = m_reserves[i]->get(requete);
         m_enCours.append(reponse);
         m_ouvertures.append(reponse);

@@ -482,6 +482,8 @@ void TestPolitiqueCertificats::connexionsDAvance()
 
     auto connexion = capter(client->connecterMembre(TexteSecret(QStringLiteral("2580")), QStringLiteral("m-1")));
     client->ouvrirConnexionsDAvance(2);
+    // Asked again while they are being set up: nothing more is opened beside them.
+    client->ouvrirConnexionsDAvance(2);
     // The member's request rides the sound connection, answered before or after the handshakes.
     const Issue membre = QCoro::waitFor(std::move(connexion));
     QVERIFY2(membre.objet, qPrintable(membre.message()));
