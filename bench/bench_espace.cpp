@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 
@@ -97,8 +98,9 @@ BENCHMARK(BM_EspaceTroisSourcesEnsemble)->Arg(0)->Arg(1)->UseManualTime()->Itera
 // The first load after a member's connection, against a site that keeps its connections, reached
 // as the program reaches it: the version check, the space code, the member's choice and code, one
 // request after the other over one connection. The load starts as soon as the member's answer is in.
-// Argument: the milliseconds the site takes over that answer (0: at once, so the handshakes of the
-// connections opened meanwhile run into the load; 30: a site that checks the code before answering).
+// Arguments: the milliseconds the site takes over that answer (0: at once; 30: a site that checks the
+// code before answering), and those the member takes to type the code once chosen (0: none, so the
+// handshakes of the connections opened at the choice run into the load; 400: a quick typist).
 void BM_EspaceApresConnexion(benchmark::State &etat)
 {
     SiteDeTest site;
@@ -122,6 +124,11 @@ void BM_EspaceApresConnexion(benchmark::State &etat)
             break;
         }
         QCoro::waitFor(ouverture.choisirMembre(ouverture.etat().membres.first()));
+        if (etat.range(1) > 0) {
+            QEventLoop saisie;
+            QTimer::singleShot(std::chrono::milliseconds(etat.range(1)), &saisie, &QEventLoop::quit);
+            saisie.exec();
+        }
         QCoro::waitFor(ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("2580"))));
         if (ouverture.etat().etape != EtapeOuverture::ouvert) {
             etat.SkipWithError("le membre n’a pas été connecté");
@@ -138,6 +145,6 @@ void BM_EspaceApresConnexion(benchmark::State &etat)
     }
     compter(etat, total);
 }
-BENCHMARK(BM_EspaceApresConnexion)->Arg(0)->Arg(30)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EspaceApresConnexion)->Args({0, 0})->Args({30, 0})->Args({0, 400})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

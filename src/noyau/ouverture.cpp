@@ -343,6 +343,9 @@ QCoro::Task<> Ouverture::choisirMembre(Membre membre)
     modifier({.etape = EtapeOuverture::codePersonnel, .chargement = false, .message = effacer, .erreur = effacer,
               .membreChoisi = membre, .longueurCodePersonnel = effacer});
     notifier();
+    // While the member types a code, the connections that the space's three sources will want are
+    // set up, each judged as it is (ouvrirConnexionsDAvance).
+    m_client.ouvrirConnexionsDAvance(2);
 
     QJsonObject reponse;
     try {

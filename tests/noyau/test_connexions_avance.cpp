@@ -59,7 +59,7 @@ void TestConnexionsAvance::sourcesSurLesConnexionsOuvertes_data()
 }
 
 // The member's request leaves over the connection of the opening's earlier requests; the two
-// opened meanwhile are ready when the three sources leave, which then open none.
+// opened at the member's choice are ready when the three sources leave, which then open none.
 void TestConnexionsAvance::sourcesSurLesConnexionsOuvertes()
 {
     QFETCH(bool, apresVerrouillage);
@@ -71,7 +71,9 @@ void TestConnexionsAvance::sourcesSurLesConnexionsOuvertes()
     for (const char *chemin : {"/api/etat", "/api/marche", "/api/carte"})
         banc.route("GET", QString::fromLatin1(chemin)).corps("{}").delai(200ms);
     banc.allerA(EtapeOuverture::codePersonnel);
-    QCOMPARE(banc.site.connexions(), 1);
+    // The member's choice opens the two others while the code is typed.
+    QTRY_COMPARE_WITH_TIMEOUT(banc.site.connexionsChiffrees(), 3, 10000);
+    QCOMPARE(banc.site.connexions(), 3);
     if (apresVerrouillage) {
         finir(banc.ouverture.validerCodePersonnel(TexteSecret(QStringLiteral("123456"))));
         QCOMPARE(chargerLesTroisSources(*banc.client).size(), 3);
