@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -25,13 +26,35 @@ static void initialiserRessourcesAssets()
 
 namespace {
 
-const QImage &imageEmbleme()
+// The emblem's image and its copies scaled per side in device pixels, kept for the life of the program
+// and made on whichever thread asks first (preparerEmbleme, on the program's start-up thread).
+struct ImagesEmbleme
 {
-    static const QImage image = [] {
-        initialiserRessourcesAssets();
-        return QImage(QStringLiteral(":/assets/embleme-velmarin.png"));
-    }();
-    return image;
+    QMutex verrou;
+    QImage source;
+    QHash<int, QImage> parCote;
+};
+
+ImagesEmbleme &imagesEmbleme()
+{
+    static ImagesEmbleme images;
+    return images;
+}
+
+// Scaled down once per side with a proper filter: drawing the 288-pixel image straight into 72
+// pixels would skip samples and blur its thin outline unevenly. Under the lock.
+const QImage &imageDeCote(ImagesEmbleme &images, int cote, qreal ratio)
+{
+    auto image = images.parCote.find(cote);
+    if (image == images.parCote.end()) {
+        if (images.source.isNull()) {
+            initialiserRessourcesAssets();
+            images.source = QImage(QStringLiteral(":/assets/embleme-velmarin.png"));
+        }
+        image = images.parCote.insert(cote, images.source.scaled(cote, cote, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        image->setDevicePixelRatio(ratio);
+    }
+    return *image;
 }
 
 // The frame's measures, and the tighter ones of a short window.
@@ -47,14 +70,31 @@ struct Mesures
 constexpr Mesures mesuresNormales{84, 12, 10, 26, 26, 22};
 constexpr Mesures mesuresCompactes{56, 6, 6, 12, 14, 14};
 
+// Between the disc's edge and the emblem: its border and a margin.
+constexpr int retraitEmbleme = 6;
+
+// The emblem's side in device pixels inside a disc of that diameter.
+int coteEmbleme(int diametre, qreal ratio)
+{
+    return qRound((diametre - 2 * retraitEmbleme) * ratio);
+}
+
 } // namespace
+
+void preparerEmbleme(qreal ratio)
+{
+    ImagesEmbleme &images = imagesEmbleme();
+    const QMutexLocker verrou(&images.verrou);
+    for (const Mesures &mesures : {mesuresNormales, mesuresCompactes})
+        imageDeCote(images, coteEmbleme(mesures.diametreEmbleme, ratio), ratio);
+}
 
 // The emblem in its disc, painted rather than composed of styled widgets so the disc, its
 // border and the image scale together on any device ratio.
 class Marque::DisqueEmbleme : public QWidget
 {
 public:
-    static constexpr int retrait = 6;
+    static constexpr int retrait = retraitEmbleme;
 
     explicit DisqueEmbleme(QWidget *parent) : QWidget(parent)
     {
@@ -88,20 +128,12 @@ protected:
     }
 
 private:
-    // Scaled down once per device ratio with a proper filter: drawing the 288-pixel image
-    // straight into 72 pixels would skip samples and blur its thin outline unevenly. Shared by
-    // every brand mark, as each screen brings its own.
-    static const QImage &imageALEchelle(int diametre, qreal ratio)
+    // Shared by every brand mark, as each screen brings its own.
+    static QImage imageALEchelle(int diametre, qreal ratio)
     {
-        static QHash<int, QImage> images;
-        const int cote = qRound((diametre - 2 * retrait) * ratio);
-        auto image = images.find(cote);
-        if (image == images.end()) {
-            image = images.insert(cote, imageEmbleme().scaled(cote, cote, Qt::KeepAspectRatio,
-                                                              Qt::SmoothTransformation));
-            image->setDevicePixelRatio(ratio);
-        }
-        return *image;
+        ImagesEmbleme &images = imagesEmbleme();
+        const QMutexLocker verrou(&images.verrou);
+        return imageDeCote(images, coteEmbleme(diametre, ratio), ratio);
     }
 
     int m_diametre = 0;

@@ -13,6 +13,11 @@ class QScrollArea;
 class QLayout;
 class QSpacerItem;
 
+// Reads the emblem and scales it for the disc's two sizes at that device ratio, on whichever thread
+// calls it: the program does it on a thread of its own while its window is built, so that the first
+// frame finds the images made. Brand marks make what they miss themselves.
+void preparerEmbleme(qreal ratio);
+
 // Emblem disc, wordmark, slogan and the simulator notice, centred in a column.
 // Children: "disqueEmbleme" (accessible name "Emblème Velmarin"), "motMarque",
 // "sloganMarque", "avisSimulateur".

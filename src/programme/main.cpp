@@ -1,3 +1,4 @@
+#include "commun/cadre_ouverture.h"
 #include "commun/theme.h"
 #include "noyau/application.h"
 #include "noyau/instance_unique.h"
@@ -18,6 +19,7 @@ Q_LOGGING_CATEGORY(journalDemarrage, "velmarin.demarrage", QtWarningMsg)
 } // namespace
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -55,6 +57,8 @@ int main(int argc, char *argv[])
     // Once the application object stands: before, an address that leads nowhere makes the platform
     // plugin's own set-up slower.
     sansBusDeSessionLance();
+    // The emblem of the first frame, read and scaled meanwhile.
+    std::jthread preparationEmbleme([ratio = application.devicePixelRatio()] { preparerEmbleme(ratio); });
     // Docks and task bars match the window to the installed desktop entry by this name (the
     // Wayland app id; on X11 the entry's StartupWMClass matches the class taken from the
     // application name); the window's icon follows its first frame.

@@ -531,6 +531,15 @@ void TestCarteBancaire::tubeAnimeSansRepeindreLaCarte()
     fenetre.resize(400, 420);
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+    // A loaded machine may still deliver the first frame's late exposes (seen under Wine): counted
+    // from a window that has painted nothing for 200 ms.
+    for (int attente = 0; attente < 25; ++attente) {
+        CompteurPeintures calmeCarte(carte);
+        CompteurPeintures calmeTube(tube);
+        QTest::qWait(200);
+        if (calmeCarte.nombre == 0 && calmeTube.nombre == 0)
+            break;
+    }
     CompteurPeintures peinturesCarte(carte);
     CompteurPeintures peinturesTube(tube);
 

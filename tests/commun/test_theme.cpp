@@ -28,6 +28,7 @@
 
 #include <climits>
 #include <memory>
+#include <thread>
 
 static void initialiserAssets()
 {
@@ -145,6 +146,7 @@ private slots:
 
     void marque();
     void embleme();
+    void emblemePrepareAilleurs();
     void anneauAnnonceLesAttentesQuiDurent();
 
     void boutons_data();
@@ -708,6 +710,31 @@ void TestTheme::embleme()
     QCOMPARE(embleme.pixel(118, 96), Palette::or_);  // its mirror image
     const QRgb fond = embleme.pixel(144, 232);        // inside the shield, below the stem
     QVERIFY(qAbs(qAlpha(fond) - 140) <= 1);           // navy at 55 %
+}
+
+// The emblem read and scaled on another thread, for a ratio of 2, while a mark paints at 1: the disc
+// drawn at 2 then takes that image, at its right side and ratio.
+void TestTheme::emblemePrepareAilleurs()
+{
+    Fenetre fenetre;
+    auto *marque = fenetre.ajouter(new Marque);
+    auto *disque = marque->findChild<QWidget *>(QStringLiteral("disqueEmbleme"));
+    const auto peindre = [disque](qreal ratio) {
+        QPixmap pixmap(disque->size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        disque->render(&pixmap);
+        return pixmap.toImage();
+    };
+    std::thread preparation([] { preparerEmbleme(2.0); });
+    const QImage aUn = peindre(1.0);
+    preparation.join();
+    const QImage aDeux = peindre(2.0);
+
+    VERIFIER_COULEUR(aUn.pixel(48, 30), Palette::or_, 8);               // the sprout's right leaf
+    QCOMPARE(aDeux.size(), QSize(168, 168));
+    VERIFIER_COULEUR(aDeux.pixel(96, 60), Palette::or_, 8);             // the same leaf
+    VERIFIER_COULEUR(aDeux.pixel(84, 150), qRgb(0x12, 0x27, 0x4C), 3);  // the gradient below the shield
 }
 
 void TestTheme::boutons_data()
