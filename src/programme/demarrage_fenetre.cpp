@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,6 +46,16 @@ bool sansBusDeSessionLance()
 #else
     return false;
 #endif
+}
+
+TravailDeFond::TravailDeFond(std::function<void()> travail) : m_fil(QThread::create(std::move(travail)))
+{
+    m_fil->start();
+}
+
+TravailDeFond::~TravailDeFond()
+{
+    m_fil->wait();
 }
 
 namespace {

@@ -5,8 +5,10 @@
 #include <QIcon>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
+class QThread;
 class QWidget;
 
 // Reads the system's font configuration (fontconfig's files, a few milliseconds of XML) on a thread
@@ -34,6 +36,19 @@ private:
 // the session's address at nothing instead, so such calls fail at once. Returns whether it did.
 // Nothing elsewhere.
 bool sansBusDeSessionLance();
+
+// Runs `travail` on a thread of its own, and waits for it when it goes.
+class TravailDeFond
+{
+public:
+    explicit TravailDeFond(std::function<void()> travail);
+    ~TravailDeFond();
+    TravailDeFond(const TravailDeFond &) = delete;
+    TravailDeFond &operator=(const TravailDeFond &) = delete;
+
+private:
+    std::unique_ptr<QThread> m_fil;
+};
 
 // Runs `suite` once, from the event loop, after the loop pass that painted `fenetre` for the first
 // time has put that frame out. Nothing if the window goes first.

@@ -19,7 +19,6 @@ Q_LOGGING_CATEGORY(journalDemarrage, "velmarin.demarrage", QtWarningMsg)
 } // namespace
 
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -57,8 +56,6 @@ int main(int argc, char *argv[])
     // Once the application object stands: before, an address that leads nowhere makes the platform
     // plugin's own set-up slower.
     sansBusDeSessionLance();
-    // The emblem of the first frame, read and scaled meanwhile.
-    std::jthread preparationEmbleme([ratio = application.devicePixelRatio()] { preparerEmbleme(ratio); });
     // Docks and task bars match the window to the installed desktop entry by this name (the
     // Wayland app id; on X11 the entry's StartupWMClass matches the class taken from the
     // application name); the window's icon follows its first frame.
@@ -75,6 +72,12 @@ int main(int argc, char *argv[])
         signalerInstanceMuette(instance.repertoire());
         return 1;
     }
+#ifndef Q_OS_WIN
+    // The emblem of the first frame, read and scaled while the fonts and the window are set up. On
+    // Windows the brand mark scales it at its first paint (under Wine, a thread reading the resources
+    // beside the program's start hung its end).
+    const TravailDeFond preparationEmbleme([ratio = application.devicePixelRatio()] { preparerEmbleme(ratio); });
+#endif
     lecturePolices.attendre();
     chargerPolices();
     themeVelmarin().appliquer(application);

@@ -497,6 +497,7 @@ void TestCarteBancaire::repeintSeulementSiLeDessinChange()
     fenetre.resize(400, 400);
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+    attendreSansPeinture({carte, temoin});
     CompteurPeintures peinturesCarte(carte);
     CompteurPeintures peinturesTemoin(temoin);
 
@@ -531,15 +532,7 @@ void TestCarteBancaire::tubeAnimeSansRepeindreLaCarte()
     fenetre.resize(400, 420);
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-    // A loaded machine may still deliver the first frame's late exposes (seen under Wine): counted
-    // from a window that has painted nothing for 200 ms.
-    for (int attente = 0; attente < 25; ++attente) {
-        CompteurPeintures calmeCarte(carte);
-        CompteurPeintures calmeTube(tube);
-        QTest::qWait(200);
-        if (calmeCarte.nombre == 0 && calmeTube.nombre == 0)
-            break;
-    }
+    attendreSansPeinture({carte, tube});
     CompteurPeintures peinturesCarte(carte);
     CompteurPeintures peinturesTube(tube);
 

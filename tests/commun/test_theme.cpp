@@ -23,12 +23,12 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <climits>
 #include <memory>
-#include <thread>
 
 static void initialiserAssets()
 {
@@ -716,6 +716,9 @@ void TestTheme::embleme()
 // drawn at 2 then takes that image, at its right side and ratio.
 void TestTheme::emblemePrepareAilleurs()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Sous Windows, l’emblème n’est pas préparé à part.");
+#endif
     Fenetre fenetre;
     auto *marque = fenetre.ajouter(new Marque);
     auto *disque = marque->findChild<QWidget *>(QStringLiteral("disqueEmbleme"));
@@ -726,9 +729,10 @@ void TestTheme::emblemePrepareAilleurs()
         disque->render(&pixmap);
         return pixmap.toImage();
     };
-    std::thread preparation([] { preparerEmbleme(2.0); });
+    std::unique_ptr<QThread> preparation(QThread::create([] { preparerEmbleme(2.0); }));
+    preparation->start();
     const QImage aUn = peindre(1.0);
-    preparation.join();
+    QVERIFY(preparation->wait(5000));
     const QImage aDeux = peindre(2.0);
 
     VERIFIER_COULEUR(aUn.pixel(48, 30), Palette::or_, 8);               // the sprout's right leaf
