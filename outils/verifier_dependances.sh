@@ -15,7 +15,7 @@ declare -A permis=(
   [ecrans_ouverture]="noyau acces_serveur donnees json commun secrets"
   [carte]="noyau acces_serveur donnees json commun secrets"
   [espace_connecte]="noyau acces_serveur donnees json commun carte secrets"
-  [programme]="noyau commun ecrans_ouverture espace_connecte"
+  [programme]="noyau acces_serveur commun ecrans_ouverture espace_connecte"
 )
 
 fautes=0

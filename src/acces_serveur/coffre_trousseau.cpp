@@ -2,8 +2,8 @@
 
 #include "acces_serveur/coffre.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "acces_serveur/bus_de_session.h"
+
 #include <QPointer>
 
 #include <QCoro/QCoroSignal>
@@ -13,16 +13,6 @@
 namespace {
 
 const QString service = QStringLiteral("VELMARIN");
-
-// A session bus to ask. Without one libsecret would try to start a bus of its own (D-Bus's
-// autolaunch): no store here, then.
-bool busDeSession()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
-}
 
 // Runs the job to its end; the job goes once its answer has been read.
 QCoro::Task<QKeychain::Error> executer(QKeychain::Job *job)

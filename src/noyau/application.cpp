@@ -120,6 +120,7 @@ void ApplicationVelmarin::paintEvent(QPaintEvent *evenement)
         [this] {
             if (m_ferme)
                 return;
+            emit premiereImage();
             m_gardien->ecouter(signauxDeLaPlateforme(this));
             lancerSansAttendre(m_machine->demarrer());
         },

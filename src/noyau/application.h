@@ -79,6 +79,11 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // Once, from the event loop, when the pass that painted the window's first frame has put it out;
+    // before the start sequence.
+    void premiereImage();
+
 protected:
     void paintEvent(QPaintEvent *evenement) override;
     void closeEvent(QCloseEvent *evenement) override;

@@ -3,9 +3,9 @@
 
 #include "noyau/gardien_verrouillage.h"
 
+#include "acces_serveur/bus_de_session.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -20,16 +20,6 @@ const QString login1 = QStringLiteral("org.freedesktop.login1");
 const QString gestionnaire = QStringLiteral("org.freedesktop.login1.Manager");
 const QString interfaceSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString proprietes = QStringLiteral("org.freedesktop.DBus.Properties");
-
-// Whether the session has a bus at all. Without one, asking Qt for it makes libdbus autolaunch a bus of
-// its own through dbus-launch (under X), which outlives the program and has no screen saver on it.
-bool busDeSession()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
-}
 
 class SignauxSessionLinux final : public SignauxSession
 {

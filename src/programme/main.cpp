@@ -1,3 +1,4 @@
+#include "acces_serveur/bus_de_session.h"
 #include "commun/cadre_ouverture.h"
 #include "commun/theme.h"
 #include "noyau/application.h"
@@ -44,7 +45,7 @@ int main(int argc, char *argv[])
     // Before anything can hold a secret. A step that fails leaves the program as the system made
     // it, which is no reason not to run.
     durcirLeProcessus();
-    LecturePolicesSysteme lecturePolices;
+    TravailDeFond lecturePolices(lireLaConfigurationDesPolices);
     // The program has no command line: Qt gets the program's name alone, so none of its own options
     // (-platform, -style, -stylesheet, -reverse…) reaches the window. Its environment variables still do.
     static char nomParDefaut[] = "velmarin";
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
     if (const QScreen *ecran = fenetre.screen())
         taille = taille.boundedTo(ecran->availableGeometry().size() * 0.9).expandedTo(fenetre.minimumSize());
     fenetre.resize(taille);
-    apresLaPremiereImage(fenetre, [&fenetre] {
+    QObject::connect(&fenetre, &ApplicationVelmarin::premiereImage, &fenetre, [&fenetre] {
         if (journalDemarrage().isInfoEnabled())
             qCInfo(journalDemarrage, "première image, fenêtre %dx%d", fenetre.width(), fenetre.height());
         QApplication::setWindowIcon(iconeDeLApplication(QStringLiteral(VELMARIN_ID_APPLICATION)));

@@ -1,14 +1,21 @@
-// Around the window's first frame: what runs after it runs once, only once the frame is out, and
-// never for a window gone before it; the window's icon comes from the installed icon theme, else
+// Around the window's first frame: the program's window says it once, only once the frame is out, and
+// never when it goes before; the window's icon comes from the installed icon theme, else
 // from the emblem the program carries; the system's font configuration read ahead on a thread is the
 // one Qt's font database then uses.
 #include "programme/demarrage_fenetre.h"
+
+#include "acces_serveur/bus_de_session.h"
+#include "noyau/application.h"
+#include "programme/table_des_ecrans.h"
+
+#include "compteur_peintures.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,15 +32,16 @@ namespace {
 
 constexpr int attenteMs = 5000;
 
-// Counts its paints, so that a test knows where the first frame stands against a callback.
-class FenetreComptee : public QWidget
+// The window of the program, its site a loopback port nothing listens on.
+std::unique_ptr<ApplicationVelmarin> fenetreDuProgramme(const QTemporaryDir &donnees)
 {
-public:
-    int peintures = 0;
-
-protected:
-    void paintEvent(QPaintEvent *) override { ++peintures; }
-};
+    ReglagesClient reglages;
+    reglages.base = QStringLiteral("https://127.0.0.1:9");
+    reglages.repertoire = donnees.path();
+    auto fenetre = std::make_unique<ApplicationVelmarin>(std::move(reglages), tableDesEcrans());
+    fenetre->resize(480, 820);
+    return fenetre;
+}
 
 } // namespace
 
@@ -42,41 +50,96 @@ class TestDemarrageFenetre : public QObject
     Q_OBJECT
 
 private slots:
-    void apresLaPremiereImageUneFois()
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // First: libdbus reads the session's address once, at the first D-Bus call of the process (the
+    // program's window joins the system bus after its first frame).
+    void busDeSessionJamaisLance_data()
     {
-        FenetreComptee fenetre;
-        fenetre.resize(200, 150);
+        QTest::addColumn<QByteArray>("adresse");
+        QTest::addColumn<bool>("busDansRuntime");
+        QTest::addColumn<QByteArray>("adresseApres");
+        QTest::newRow("adresse donnée") << QByteArray("unix:path=/nulle/part") << false << QByteArray("unix:path=/nulle/part");
+        QTest::newRow("bus de l’utilisateur") << QByteArray() << true << QByteArray();
+        QTest::newRow("aucun bus") << QByteArray() << false << QByteArray("disabled:");
+    }
+
+    void busDeSessionJamaisLance()
+    {
+        QFETCH(QByteArray, adresse);
+        QFETCH(bool, busDansRuntime);
+        QFETCH(QByteArray, adresseApres);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        if (busDansRuntime) {
+            QFile socket(QDir(runtime.path()).filePath(QStringLiteral("bus")));
+            QVERIFY(socket.open(QIODevice::WriteOnly));
+        }
+        const QByteArray adresseAvant = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray runtimeAvant = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray affichageAvant = qgetenv("DISPLAY");
+        const auto remettre = qScopeGuard([&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", adresseAvant);
+            qputenv("XDG_RUNTIME_DIR", runtimeAvant);
+            qputenv("DISPLAY", affichageAvant);
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", adresse);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        // Where libdbus would start a bus of its own.
+        qputenv("DISPLAY", ":97");
+
+        QCOMPARE(sansBusDeSessionLance(), adresseApres != adresse);
+        QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), adresseApres);
+        if (adresseApres == "disabled:") {
+            // Refused at once, and no bus process of the test's making.
+            const QDBusConnection connexion = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                                            QStringLiteral("essai"));
+            QVERIFY(!connexion.isConnected());
+            // Not the failure of a dbus-launch tried against the display.
+            QVERIFY2(connexion.lastError().type() == QDBusError::BadAddress, qPrintable(connexion.lastError().message()));
+            QDBusConnection::disconnectFromBus(QStringLiteral("essai"));
+        }
+    }
+#endif
+
+    void premiereImageUneFois()
+    {
+        QTemporaryDir donnees;
+        const auto fenetre = fenetreDuProgramme(donnees);
+        CompteurPeintures peintures(fenetre.get());
         int appels = 0;
         int peinturesAuPremierAppel = -1;
-        apresLaPremiereImage(fenetre, [&] {
+        QObject::connect(fenetre.get(), &ApplicationVelmarin::premiereImage, fenetre.get(), [&] {
             ++appels;
-            peinturesAuPremierAppel = fenetre.peintures;
+            peinturesAuPremierAppel = peintures.nombre;
         });
         // Nothing while the window has not been shown, however long the loop runs.
         QTest::qWait(50);
         QCOMPARE(appels, 0);
 
-        fenetre.show();
+        fenetre->show();
         QTRY_COMPARE_WITH_TIMEOUT(appels, 1, attenteMs);
         QVERIFY(peinturesAuPremierAppel >= 1);
-        // Later frames call nothing more.
-        fenetre.repaint();
-        fenetre.update();
+        // Later frames say nothing more.
+        fenetre->repaint();
+        fenetre->update();
         QTest::qWait(50);
-        QVERIFY(fenetre.peintures >= 2);
+        QVERIFY(peintures.nombre >= 2);
         QCOMPARE(appels, 1);
     }
 
     void fenetreDetruiteAvantSaPremiereImage()
     {
+        QTemporaryDir donnees;
         int appels = 0;
         {
-            auto fenetre = std::make_unique<FenetreComptee>();
-            fenetre->resize(200, 150);
-            apresLaPremiereImage(*fenetre, [&] { ++appels; });
+            const auto fenetre = fenetreDuProgramme(donnees);
+            CompteurPeintures peintures(fenetre.get());
+            QObject::connect(fenetre.get(), &ApplicationVelmarin::premiereImage, [&] { ++appels; });
             // Painted (into an image, outside the loop), then gone before the loop's next pass.
             fenetre->grab();
-            QCOMPARE(fenetre->peintures, 1);
+            QCOMPARE(peintures.nombre, 1);
         }
         QTest::qWait(50);
         QCOMPARE(appels, 0);
@@ -134,54 +197,6 @@ private slots:
         }
     }
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    void busDeSessionJamaisLance_data()
-    {
-        QTest::addColumn<QByteArray>("adresse");
-        QTest::addColumn<bool>("busDansRuntime");
-        QTest::addColumn<QByteArray>("adresseApres");
-        QTest::newRow("adresse donnée") << QByteArray("unix:path=/nulle/part") << false << QByteArray("unix:path=/nulle/part");
-        QTest::newRow("bus de l’utilisateur") << QByteArray() << true << QByteArray();
-        QTest::newRow("aucun bus") << QByteArray() << false << QByteArray("disabled:");
-    }
-
-    void busDeSessionJamaisLance()
-    {
-        QFETCH(QByteArray, adresse);
-        QFETCH(bool, busDansRuntime);
-        QFETCH(QByteArray, adresseApres);
-        QTemporaryDir runtime;
-        QVERIFY(runtime.isValid());
-        if (busDansRuntime) {
-            QFile socket(QDir(runtime.path()).filePath(QStringLiteral("bus")));
-            QVERIFY(socket.open(QIODevice::WriteOnly));
-        }
-        const QByteArray adresseAvant = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        const QByteArray runtimeAvant = qgetenv("XDG_RUNTIME_DIR");
-        const QByteArray affichageAvant = qgetenv("DISPLAY");
-        const auto remettre = qScopeGuard([&] {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", adresseAvant);
-            qputenv("XDG_RUNTIME_DIR", runtimeAvant);
-            qputenv("DISPLAY", affichageAvant);
-        });
-        qputenv("DBUS_SESSION_BUS_ADDRESS", adresse);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        // Where libdbus would start a bus of its own.
-        qputenv("DISPLAY", ":97");
-
-        QCOMPARE(sansBusDeSessionLance(), adresseApres != adresse);
-        QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), adresseApres);
-        if (adresseApres == "disabled:") {
-            // Refused at once, and no bus process of the test's making.
-            const QDBusConnection connexion = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                                            QStringLiteral("essai"));
-            QVERIFY(!connexion.isConnected());
-            // Not the failure of a dbus-launch tried against the display.
-            QVERIFY2(connexion.lastError().type() == QDBusError::BadAddress, qPrintable(connexion.lastError().message()));
-            QDBusConnection::disconnectFromBus(QStringLiteral("essai"));
-        }
-    }
-#endif
 
     void policesLuesDAvanceVuesParQt()
     {
@@ -190,9 +205,9 @@ private slots:
 #endif
         {
             // Left without waiting: the destructor waits.
-            LecturePolicesSysteme abandonnee;
+            TravailDeFond abandonnee(lireLaConfigurationDesPolices);
         }
-        LecturePolicesSysteme lecture;
+        TravailDeFond lecture(lireLaConfigurationDesPolices);
         lecture.attendre();
         lecture.attendre();
         // Qt's database, filled after the read, holds the system's families (the test machine has
