@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace {
@@ -53,6 +54,9 @@ int main(int argc, char *argv[])
     int nombreQt = 1;
     gestionnaireQt = qInstallMessageHandler(taireLesDossiersDeQt);
     QApplication application(nombreQt, argumentsQt);
+    // The configuration read ahead must be done before the application object goes on any path out
+    // (a second start leaves at once): Qt's font database then destroys fontconfig's configuration.
+    const auto finLecture = qScopeGuard([&lecturePolices] { lecturePolices.attendre(); });
     QApplication::setApplicationName(QStringLiteral("VELMARIN"));
     // Once the application object stands: before, an address that leads nowhere makes the platform
     // plugin's own set-up slower.
